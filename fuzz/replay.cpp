@@ -1,0 +1,22 @@
+// Stands in for libFuzzer's main: feeds every file of a folder to the target once.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> input(std::istreambuf_iterator<char>(file), {});
+    std::fprintf(stderr, "%s\n", entry.path().c_str());
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+    ++inputs;
+  }
+  return inputs > 0 ? 0 : 1;
+}
