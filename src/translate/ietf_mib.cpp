@@ -11,12 +11,11 @@ namespace {
 using namespace std::chrono;
 
 std::optional<__int128> ReadTicks(const Value& value) {
-  if (const auto count = value.AsUint()) return *count;
   if (const auto number = value.AsFloat64()) return Truncate(*number);
   if (const auto bytes = value.AsBytes(); bytes && !bytes->empty() && bytes->size() <= 8) {
     return base::BigBytesToUint64(*bytes);
   }
-  return value.AsInt();
+  return ReadInteger(value);
 }
 
 bool IsZeroOrEmpty(const Value& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "netenum/netenum.h"
 #include "translate/numbers.h"
 #include "translate/primitives.h"
 #include "translate/row.h"
@@ -12,6 +13,15 @@ void Number(Element& e) {
   kNormalise(e, kSkip);
 }
 
+/// An enumeration that reads integers only, and whose identifier is unsigned.
+template <EnumLookup kLookup, Literal kKey = "id", Literal kName = "name">
+void UnsignedEnum(Element& e) {
+  if (const auto code = e.Bits()) {
+    e.IE.Value = *code;
+    e.SetEnum(kLookup, kKey, kName, *code);
+  }
+}
+
 void assignTimeTicks(Element& e, Skip skip);
 
 Translator ietfIfMibInterfaceIndex, ietfIfMibInterfaceIndexOrZero,
@@ -21,6 +31,8 @@ TextTranslator ietfSnmpV2TcPointer;
 BytesTranslator ietfSnmpV2SmiOctetString, ietfSnmpV2TcDateAndTime;
 
 inline constexpr Row kIetfMibRows[] = {
+    {221, Enum<netenum::IanaIfTypeName>},
+    {222, Skipping<Enum<netenum::IanaIfTypeName>, 0>},
     {242, Number<valueToFloat64>},  // Float32
     {243, Number<valueToFloat64, Skip::Zero>},
     {244, Number<valueToFloat64>},  // Float64
@@ -34,7 +46,14 @@ inline constexpr Row kIetfMibRows[] = {
     {253, ietfIfMibInterfaceIndexOrZero},
     {254, ietfIfMibInterfaceIndexOrZeroNotZero},
     {256, ietfIfMibInterfaceIndex},  // ifIndex
+    {257, Enum<netenum::IanaIfTypeName>},
+    {258, Enum<netenum::IetfIfMibIfAdminStatusName>},
+    {259, Enum<netenum::IetfIfMibIfOperStatusName>},
     {260, On<ietfIfMibIfHighSpeed>},
+    {261, Enum<netenum::IetfInetAddressMibInetAddressTypeName>},
+    {262, Skipping<Enum<netenum::IetfInetAddressMibInetAddressTypeName>, 0>},
+    {263, Enum<netenum::IetfInetAddressMibInetVersionName>},
+    {264, Skipping<Enum<netenum::IetfInetAddressMibInetVersionName>, 0>},
     {266, Number<valueToInt64>},  // Integer
     {267, Number<valueToInt64, Skip::Zero>},
     {268, On<ietfSnmpV2SmiOctetString>},
@@ -54,6 +73,9 @@ inline constexpr Row kIetfMibRows[] = {
     {282, Number<valueToUint64>},  // Counter64
     {283, Number<valueToUint64, Skip::Zero>},
     {284, ietfSnmpV2TcDisplayString},
+    {285, UnsignedEnum<netenum::IetfSnmpV2TcTruthValueName, "value", "state">},
+    {286, Skipping<UnsignedEnum<netenum::IetfSnmpV2TcTruthValueName, "value", "state">, 0>},
+    {287, UnsignedEnum<netenum::IetfSnmpV2TcTruthValueUnkFalseName, "value", "state">},
     {288, skip},                     // TestAndIncr
     {289, On<ietfSnmpV2TcPointer>},  // AutonomousType
     {290, On<ietfSnmpV2TcPointer>},
@@ -63,11 +85,15 @@ inline constexpr Row kIetfMibRows[] = {
     {294, On<ietfSnmpV2TcPointer>},
     {295, On<ietfSnmpV2TcPointer>},  // RowPointer
     {296, On<ietfSnmpV2TcPointer>},
+    {297, UnsignedEnum<netenum::IetfSnmpV2TcRowStatusName>},
+    {298, Skipping<UnsignedEnum<netenum::IetfSnmpV2TcRowStatusName>, 0>},
     {299, Skipping<Number<assignTimeTicks>>},  // TimeStamp
     {300, Skipping<Number<assignTimeTicks>, 0>},
     {301, Skipping<Number<assignTimeTicks>>},  // TimeInterval
     {302, Skipping<Number<assignTimeTicks>, 0>},
     {303, On<ietfSnmpV2TcDateAndTime>},
+    {304, UnsignedEnum<netenum::IetfSnmpV2TcStorageTypeName>},
+    {305, Skipping<UnsignedEnum<netenum::IetfSnmpV2TcStorageTypeName>, 0>},
     {306, On<ietfSnmpV2TcPointer>},       // TDomain
     {307, On<ietfSnmpV2SmiOctetString>},  // TAddress
     {602, Number<valueToInt64>},          // IntegerAsID

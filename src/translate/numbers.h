@@ -15,6 +15,12 @@ constexpr bool Skips(Skip skip, auto number) {
   return (skip == Skip::Zero && number == 0) || (skip == Skip::ByteMax && number == 255);
 }
 
+/// A signed or an unsigned integer.
+inline std::optional<__int128> ReadInteger(const Value& value) {
+  if (const auto number = value.AsUint()) return *number;
+  return value.AsInt();
+}
+
 /// A 64-bit float, or a text that spells one.
 std::optional<double> ReadFloat(const Value& value);
 

@@ -5,12 +5,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Wide enough for both kinds of integer.
-std::optional<__int128> ReadInteger(const Value& value) {
-  if (const auto number = value.AsUint()) return *number;
-  return value.AsInt();
-}
-
 std::optional<double> ReadUnlessSkipped(const Value& value, Skip skip) {
   std::optional<double> number = value.AsInt();
   if (!number) number = value.AsUint();

@@ -4,8 +4,17 @@
 #include <cmath>
 #include <span>
 
+#include "translate/applications.h"
+#include "translate/enumerations.h"
 #include "translate/ietf_mib.h"
+#include "translate/ip.h"
+#include "translate/ipfix.h"
+#include "translate/netscaler_flags.h"
 #include "translate/primitives.h"
+#include "translate/protocol_flags.h"
+#include "translate/routing.h"
+#include "translate/snmp_types.h"
+#include "translate/transport.h"
 #include "translate/units.h"
 
 namespace marrowgate::translate {
@@ -13,9 +22,18 @@ namespace {
 
 // A family is a header that ends in its rows. To add one, include it and name its rows here.
 constexpr std::span<const Row> kFamilies[] = {
-    kIetfMibRows,    //
-    kPrimitiveRows,  //
-    kUnitRows,       //
+    kApplicationRows,    //
+    kEnumerationRows,    //
+    kIetfMibRows,        //
+    kIpRows,             //
+    kIpfixRows,          //
+    kNetscalerFlagRows,  //
+    kPrimitiveRows,      //
+    kProtocolFlagRows,   //
+    kRoutingRows,        //
+    kSnmpTypeRows,       //
+    kTransportRows,      //
+    kUnitRows,           //
 };
 
 constexpr uint32_t kCodeCount = 1100;

@@ -1,0 +1,37 @@
+// Links: translate
+// What naming a code costs, in plain field writes.
+#include "translate/translate.h"
+
+#include "measure.h"
+
+using namespace marrowgate;
+
+int main() {
+  constexpr size_t kElements = 48;
+  constexpr size_t kCalls = 20'000;
+  constexpr uint32_t kIanaL4Proto = 213;  // writes both the identifier and the name
+  constexpr uint64_t kProtocols[] = {6, 17, 1, 47, 50, 58, 89, 132};
+
+  jzdata::DecodedRecord decoded;
+  for (size_t i = 0; i < kElements; ++i) {
+    decoded.IEs.push_back({.Name = jzdata::FieldName::Intern(fmt::format("element{}", i)),
+                           .Value = kProtocols[i % std::size(kProtocols)],
+                           .Translate = kIanaL4Proto});
+  }
+  const auto nanosPerElement = [&](auto fill) {
+    const auto fillEmptyRecord = [&] {
+      decoded.Record.Reset();
+      fill();
+      bench::Keep(decoded.Record);
+    };
+    return bench::NanosPerCall(kCalls, fillEmptyRecord) / kElements;
+  };
+
+  const double named = nanosPerElement([&] { translate::TranslateRecord(decoded, {}); });
+  const double plain = nanosPerElement([&] {
+    for (const jzdata::RawIE& ie : decoded.IEs) decoded.Record.Assign(ie.Name, ie.Value, ie.Rev);
+  });
+  bench::Report("plain field write", plain);
+  bench::Report("enumeration translator, identifier and name", named);
+  bench::ReportAtMost("enumeration translator / plain field write", named / plain, 4);
+}

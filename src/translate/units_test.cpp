@@ -1,0 +1,83 @@
+#include "translate/test_cases.h"
+
+namespace marrowgate::translate {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Units, ScaleToUnsigned) {
+  ExpectCases({
+      {659, 5U, "x=40000"},                              // BandwidthKBytes
+      {681, 3, "x=12"},                                  // BytesB4
+      {693, "2.5", "x=2560"},                            // BytesKiB
+      {683, UINT64_MAX, "x=18446744073709551615"},       // BytesB
+      {665, (1UL << 61) - 1, "x=18446744073709551608"},  // BandwidthBytes, exact to the top
+      {665, 1UL << 61, ""},
+      {683, 2.7, "x=2"},
+      {683, Hex("3fc00000"), "x=1"},
+      {683, -5, ""},
+      {683, -0.5, ""},
+      {683, 0x1p64, ""},
+      {683, "nan", ""},
+      {683, 0U, "x=0"},
+      {684, 0U, ""},
+      {684, -0.0, ""},
+  });
+}
+
+TEST(Units, ScaleToFloat) {
+  ExpectCases({
+      {921, -125, "x=f64:-12.5"},  // TemperatureDeciC
+      {921, 3, "x=f64:0.30000000000000004"},
+      {927, 212U, "x=f64:100"},                 // TemperatureF
+      {935, 300U, "x=f64:26.850000000000023"},  // TemperatureK
+      {936, 0U, ""},
+      {897, 120U, "x=f64:2"},                               // RateMin
+      {1057, 1.55, "x=f64:1550"},                           // WavelengthMicroMeter
+      {999, 2.5, "x=f64:2500", {.DurationPrecision = 1s}},  // OpTicksMicroSec
+      {695, Hex("4029000000000000"), "x=f64:12.5"},         // Decibel
+      {695, "1e-999", "x=f64:0"},
+      {695, "1e999", ""},
+      {695, "12.5x", ""},
+      {695, Hex("0102"), ""},
+      {695, 1.5F, ""},
+      {707, 1e308, ""},  // CurrentGigaAmp
+  });
+}
+
+TEST(Units, PercentagesFollowTheNorm) {
+  ExpectCases({
+      {835, 55U, "x=f64:55"},
+      {835, 55U, "x=f64:0.55", {.PercentNorm = 1}},
+      {841, 4250U, "x=f64:42.5"},
+      {847, 0.5, "x=f64:50"},
+      {847, 0.5, "x=f64:0.5", {.PercentNorm = 1}},
+      {835, "55", ""},
+      {836, 255U, "x=f64:255"},
+      {837, 255U, ""},
+      {837, 0U, "x=f64:0"},
+  });
+}
+
+TEST(Units, TimesFollowTheirOwnPrecision) {
+  const Value ntp = Hex("83aa7e81 80000fff");
+  ExpectCases({
+      {971, 12345U, "x=123450", {.TimestampPrecision = 1s}},  // TicksCentiSec
+      {971, 12345U, "x=123", {.DurationPrecision = 1s}},
+      {967, 1.9, "x=1000"},  // TicksSec
+      {967, -1, ""},
+      {985, -1, ""},                          // TicksNanoSec, which would round to 0
+      {961, 1'000'000U, "x=86400000000000"},  // TicksDay, beyond 64 bits on the way
+      {961, 1'000'000U, "", {.DurationPrecision = 1ns}},
+      {949, 1'700'000'000U, "x=1700000000000", {.DurationPrecision = 1s}},  // EpochSec
+      {959, ntp, "x=1500000953", {.TimestampPrecision = 1ns}},              // EpochNanoSec
+      {957, ntp, "x=1500000000", {.TimestampPrecision = 1ns}},              // EpochMicroSec
+      {959, Hex("83aa7e80 ffffffff"), "x=999"},
+      {959, Hex("83aa7e7f ffffffff"), ""},
+      {959, 1U, ""},
+  });
+}
+
+}  // namespace
+
+}  // namespace marrowgate::translate
