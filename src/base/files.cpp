@@ -180,17 +180,22 @@ Result<std::vector<std::string>> WalkFiles(const std::string& root) {
   return files;
 }
 
-Result<std::vector<std::string>> WalkYamlDirectory(const std::string& directory) {
+Result<std::string> AbsoluteDirectory(const std::string& directory) {
   std::error_code failed;
-  const std::string root = CleanPath(fs::absolute(CleanPath(directory), failed).native());
+  const fs::path absolute = fs::absolute(CleanPath(directory), failed);
   if (failed) {
     return Wrap(Error::FromErrno("getwd", "", failed.value()),
                 "failed to get absolute path of directory '{}'", directory);
   }
+  return CleanPath(absolute.native());
+}
+
+bool IsYamlFile(std::string_view path) { return path.ends_with(".yml") || path.ends_with(".yaml"); }
+
+Result<std::vector<std::string>> WalkYamlDirectory(const std::string& directory) {
+  ASSIGN_OR_RETURN(const std::string root, AbsoluteDirectory(directory));
   ASSIGN_OR_RETURN(auto files, WalkFiles(root), "failed to walk directory '{}'", root);
-  std::erase_if(files, [](const std::string& path) {
-    return !path.ends_with(".yml") && !path.ends_with(".yaml");
-  });
+  std::erase_if(files, [](const std::string& path) { return !IsYamlFile(path); });
   return files;
 }
 

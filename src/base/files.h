@@ -14,6 +14,12 @@ std::string JoinPath(std::string_view directory, std::string_view name);
 std::string BaseName(std::string_view path);
 std::string DirName(std::string_view path);
 
+/// Clean, and resolved against the working directory.
+Result<std::string> AbsoluteDirectory(const std::string& directory);
+
+/// Whether the path ends in ".yml" or ".yaml", in lower case.
+bool IsYamlFile(std::string_view path);
+
 /// Without the check of `safepath::ReadFile`.
 Result<std::string> ReadFile(const std::string& path);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/document.h"
 #include "base/json.h"
-#include "base/text.h"
 
 namespace marrowgate::snmp {
 namespace {
@@ -40,22 +40,6 @@ constexpr Key kKeys[] = {
     {"privacy_key", &V3Credential::PrivacyKey},
 };
 
-bool IsYaml(std::string_view format) {
-  return base::EqualFold(format, "yml") || base::EqualFold(format, "yaml");
-}
-
-Result<base::Yaml> FlatJsonToYaml(const boost::json::value& document) {
-  if (!document.is_object()) return Fail("a credential must be a JSON object");
-  std::vector<base::YamlEntry> entries;
-  for (const auto& [key, value] : document.get_object()) {
-    ASSIGN_OR_RETURN(std::string plain, base::MarshalJson(value));
-    entries.push_back({base::Yaml::FromText(key),
-                       value.is_string() ? base::Yaml::FromText(std::string(value.get_string()))
-                                         : base::Yaml::FromPlain(std::move(plain))});
-  }
-  return base::Yaml::FromEntries(std::move(entries));
-}
-
 }  // namespace
 
 std::optional<AuthProtocol> AuthProtocolMapping(std::string_view name) {
@@ -90,15 +74,14 @@ boost::json::object V3Credential::ToJson() const {
   return object;
 }
 
-base::Yaml V3Credential::ToYaml() const { return FlatJsonToYaml(ToJson()).value(); }
+base::Yaml V3Credential::ToYaml() const { return base::JsonToYaml(ToJson()); }
 
 Result<V3Credential> V3Credential::Unmarshal(std::string_view text, std::string_view format) {
-  return (IsYaml(format) ? base::ParseYaml(text) : base::ParseJson(text).and_then(FlatJsonToYaml))
-      .and_then(FromYaml);
+  return base::ParseDocument(text, format).and_then(FromYaml);
 }
 
 Result<std::string> V3Credential::Marshal(std::string_view format) const {
-  return IsYaml(format) ? base::EmitYaml(ToYaml()) : base::MarshalJson(ToJson());
+  return base::MarshalDocument(ToJson(), format);
 }
 
 }  // namespace marrowgate::snmp

@@ -1,0 +1,42 @@
+#include "base/document.h"
+
+#include <vector>
+
+#include "base/json.h"
+#include "base/text.h"
+
+namespace marrowgate::base {
+namespace {
+
+bool IsYaml(std::string_view format) {
+  return EqualFold(format, "yml") || EqualFold(format, "yaml");
+}
+
+}  // namespace
+
+Yaml JsonToYaml(const boost::json::value& document) {
+  if (const auto* object = document.if_object()) {
+    std::vector<YamlEntry> entries;
+    for (const auto& [key, value] : *object) {
+      entries.push_back({Yaml::FromText(key), JsonToYaml(value)});
+    }
+    return Yaml::FromEntries(std::move(entries));
+  }
+  if (const auto* array = document.if_array()) {
+    std::vector<Yaml> items;
+    for (const auto& item : *array) items.push_back(JsonToYaml(item));
+    return Yaml::FromItems(std::move(items));
+  }
+  if (const auto* text = document.if_string()) return Yaml::FromText(std::string(*text));
+  return Yaml::FromPlain(MarshalJson(document).value_or("null"));
+}
+
+Result<Yaml> ParseDocument(std::string_view text, std::string_view format) {
+  return IsYaml(format) ? ParseYaml(text) : ParseJson(text).map(JsonToYaml);
+}
+
+Result<std::string> MarshalDocument(const boost::json::value& document, std::string_view format) {
+  return IsYaml(format) ? EmitYaml(JsonToYaml(document)) : MarshalJson(document);
+}
+
+}  // namespace marrowgate::base
