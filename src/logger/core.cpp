@@ -55,8 +55,7 @@ void AppendFields(Buffer& out, Fields fields, const CoreOptions& options) {
 }
 
 std::string LevelText(Level level, bool development) {
-  constexpr std::string_view kNames[] = {"debug", "info", "warn", "error", "panic", "fatal"};
-  const std::string_view name = kNames[static_cast<size_t>(level)];
+  const std::string_view name = kLevelNames[static_cast<size_t>(level)];
   return development ? base::ToUpper(name) : std::string(name);
 }
 

@@ -11,6 +11,9 @@
 
 namespace marrowgate::logger {
 
+inline constexpr std::array<std::string_view, 6> kLevelNames = {"debug", "info",  "warn",
+                                                                "error", "panic", "fatal"};
+
 /// Takes one whole line. It is called from any thread.
 using Sink = std::function<void(std::string_view line)>;
 
