@@ -45,6 +45,8 @@ class Provider {
   /// Metrics made here carry only the labels that their maker gives.
   Registry& DefaultRegistry() { return default_; }
 
+  const Registry& GroupRegistry() const { return groups_; }
+
   /// The default registry's families, then the groups'.
   std::vector<MetricFamily> Gather() const;
 

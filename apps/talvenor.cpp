@@ -1,0 +1,5 @@
+#include "shell/entry.h"
+
+int main(int argc, char** argv) {
+  marrowgate::shell::Main(marrowgate::base::AppName::Talvenor, MARROWGATE_VERSION, argc, argv);
+}

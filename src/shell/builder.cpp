@@ -1,0 +1,95 @@
+#include "shell/builder.h"
+
+#include <algorithm>
+
+namespace marrowgate::shell {
+namespace {
+
+constexpr conf::Apps kEveryApp = conf::kTalvenor | conf::kMiravest | conf::kKestraleAll;
+
+/// What a module is built from.
+struct Site {
+  BuilderParams& Params;
+  const std::string& Namespace;
+  const UniversalConf& Conf;
+};
+
+struct Module {
+  shell::Stage Stage;
+  conf::Apps WantedBy;
+  std::string_view Component;  // whose namespaces it serves; empty for the global copy alone
+  base::RunnerPtr (*Build)(const Site&);
+};
+
+base::RunnerPtr BuildMonitor(const Site& site) {
+  return monitor::Build(site.Conf.Output.Monitor, site.Params.OutputStreamManager,
+                        site.Params.Logger);
+}
+
+base::RunnerPtr BuildStdout(const Site& site) {
+  return stdoutput::Build(site.Conf.Output.Stdout, site.Params.OutputStreamManager,
+                          site.Params.Logger);
+}
+
+base::RunnerPtr BuildWriter(const Site& site) {
+  return writer::Build(site.Conf.Writer, site.Params.RecordStream, site.Params.OutputStreamManager,
+                       site.Params.Logger);
+}
+
+// In the order of building, which for outputs is the order in which the writer serves them.
+constexpr Module kModules[] = {
+    {Stage::Output, kEveryApp, "OUTPUT_MONITOR", BuildMonitor},
+    {Stage::Output, kEveryApp, "OUTPUT_STDOUT", BuildStdout},
+    {Stage::Writer, kEveryApp, "", BuildWriter},
+};
+
+}  // namespace
+
+bool Builder::Run() {
+  const auto start = [this](const Module& module, const std::string& word,
+                            const UniversalConf& conf) {
+    if (params_.ShutdownCtx.stop_requested()) return;
+    if (base::RunnerPtr runner = module.Build({params_, word, conf})) {
+      runner->Run();
+      running_.push_back({module.Stage, std::move(runner)});
+    }
+  };
+  for (const Module& module : kModules) {
+    if (!module.WantedBy.Has(params_.AppName)) continue;
+    start(module, std::string(conf::kDefaultNamespace), confs_.Default);
+    for (const auto& [owner, copy] : confs_.Namespaces) {
+      if (owner.Component == module.Component) start(module, owner.Namespace, copy);
+    }
+  }
+  return !params_.ShutdownCtx.stop_requested();
+}
+
+void Builder::Stop() {
+  const logger::Logger log = logger::Global();
+  const auto close = [&](base::QueueBase& queue, std::string_view label) {
+    if (const size_t size = queue.Size(); size > 0) log.Debug(fmt::format("{} - {}", label, size));
+    queue.Close();
+  };
+
+  // After a signal during start-up there is no writer, and nobody to drain the processors' records.
+  if (std::ranges::count(running_, Stage::Writer, &Running::Stage) == 0)
+    params_.RecordStream.Close();
+
+  StopStage(Stage::Input);
+  StopStage(Stage::Processor);
+  close(params_.RecordStream, "recordStream len");
+  StopStage(Stage::Writer);
+  for (int i = 0;
+       const jzdata::OutputStream& output : params_.OutputStreamManager.OutputStreams()) {
+    close(*output.Stream, fmt::format("outputStream len [index {}]", i++));
+  }
+  StopStage(Stage::Output);
+}
+
+void Builder::StopStage(Stage stage) {
+  for (const Running& module : running_) {
+    if (module.Stage == stage) module.Runner->Stop();
+  }
+}
+
+}  // namespace marrowgate::shell

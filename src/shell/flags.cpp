@@ -1,0 +1,151 @@
+#include "shell/flags.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <variant>
+#include <vector>
+
+#include "base/safepath.h"
+#include "base/text.h"
+#include "base/yaml.h"
+#include "conf/setting.h"
+
+namespace marrowgate::shell {
+namespace {
+
+struct Option {
+  std::string_view Long;
+  std::string_view Short;
+  conf::Member Member;
+  std::string_view Help;
+};
+
+std::vector<Option> DefineFlags(Flags& flags) {
+  SupportBundlerFlags& support = flags.SupportFlags;
+  return {
+      {"config", "c", CONF_MEMBER(flags.YAMLConfPath), "yaml config path"},
+      {"version", "v", CONF_MEMBER(flags.VersionMode), "displays version"},
+      {"support-bundle", "s", CONF_MEMBER(support.SupportEnable), "enable support bundle"},
+      {"support-bundle-output", "so", CONF_MEMBER(support.OutputPath),
+       "support bundle output path"},
+      {"support-bundle-config-dir", "sc", CONF_MEMBER(support.ConfigDirPath),
+       "support bundle config directory path"},
+      {"support-bundle-logs-dir", "sl", CONF_MEMBER(support.LogsDirPath),
+       "support bundle logs directory path"},
+      {"support-bundle-metrics-times", "st", CONF_MEMBER(support.MetricsTimes),
+       "support bundle metrics times"},
+      {"support-bundle-metrics-interval", "si", CONF_MEMBER(support.MetricsInterval),
+       "support bundle metrics interval"},
+      {"support-bundle-integration-artifacts", "sia", CONF_MEMBER(support.IntegrationArtifacts),
+       "support bundle integration artifacts"},
+      {"support-bundle-misc-artifacts", "sma", CONF_MEMBER(support.MiscArtifactPaths),
+       "support bundle miscellaneous artifacts"},
+  };
+}
+
+void PrintUsage(base::AppName app, std::span<const Option> options) {
+  fmt::print(stderr, "Usage of {}:\n", String(app));
+  for (const Option& option : options) {
+    fmt::print(stderr, "  -{}, --{}\n        {}\n", option.Short, option.Long, option.Help);
+  }
+}
+
+// Takes one option, with its value, off the front of the arguments.
+Result<> ParseOne(std::span<const Option> options, std::span<const std::string_view>& arguments) {
+  const std::string_view written = arguments.front().substr(arguments.front()[1] == '-' ? 2 : 1);
+  const std::string_view name = written.substr(0, written.find('='));
+  arguments = arguments.subspan(1);
+  if (name == "h" || name == "help") return Fail("flag: help requested");
+  const auto option = std::ranges::find_if(
+      options, [&](const Option& o) { return name == o.Long || name == o.Short; });
+  if (option == options.end()) return Fail("flag provided but not defined: -{}", name);
+
+  std::string_view value = "true";
+  if (name.size() < written.size()) {
+    value = written.substr(name.size() + 1);
+  } else if (!std::holds_alternative<bool*>(option->Member.Target)) {
+    if (arguments.empty()) return Fail("flag needs an argument: -{}", name);
+    value = arguments.front();
+    arguments = arguments.subspan(1);
+  }
+  RETURN_IF_ERROR(conf::Setting{.Member = option->Member}.Assign(value),
+                  "invalid value {} for flag -{}", base::Quote(value), name);
+  return {};
+}
+
+Result<Flags> Parse(base::AppName app, std::span<const std::string_view> arguments) {
+  Flags flags;
+  const std::vector<Option> options = DefineFlags(flags);
+  const auto isOption = [](std::string_view a) { return a.size() > 1 && a[0] == '-' && a != "--"; };
+  while (!arguments.empty() && isOption(arguments.front())) {
+    if (const Result<> parsed = ParseOne(options, arguments); !parsed) {
+      PrintUsage(app, options);
+      return Fail(parsed.error());
+    }
+  }
+  return flags;
+}
+
+Result<std::vector<base::YamlEntry>> ParseFlatMapping(std::string_view text) {
+  ASSIGN_OR_RETURN(const base::Yaml document, base::ParseYaml(text));
+  ASSIGN_OR_RETURN(const auto entries, document.AsMapping());
+  for (const base::YamlEntry& entry : entries) RETURN_IF_ERROR(entry.Value.AsText());
+  return std::vector(entries.begin(), entries.end());
+}
+
+// The environment wins over the file, unless its variable is empty.
+Result<> ExportPlainFile(const std::string& path) {
+  const auto text = base::safepath::ReadFile(path);
+  if (!text) return Fail("error while reading file '{}' - {}", path, text.error());
+  const auto entries = ParseFlatMapping(*text);
+  if (!entries) return Fail("error while unmarshalling yaml file - {}", entries.error());
+  for (const auto& [name, value] : *entries) {
+    const char* present = std::getenv(name.Text().c_str());
+    if (!present || !*present) setenv(name.Text().c_str(), value.Text().c_str(), 1);
+  }
+  return {};
+}
+
+Result<> LoadYamlConf(const std::string& path) {
+  RETURN_IF_ERROR(ExportPlainFile(path),
+                  "failed to load yaml config '{}': error while loading yaml config", path);
+  return {};
+}
+
+}  // namespace
+
+Result<> SupportBundlerFlags::Validate() const {
+  const bool anyOption =
+      MetricsTimes > 0 || MetricsInterval > 0 ||
+      !(OutputPath + LogsDirPath + ConfigDirPath + IntegrationArtifacts + MiscArtifactPaths)
+           .empty();
+  if (!SupportEnable && anyOption) {
+    return Fail(
+        "--support-bundle-output (-so), --support-bundle-logs-dir (-sl), "
+        "--support-bundle-config-dir (-sc), --support-bundle-metrics-times (-st), "
+        "--support-bundle-metrics-interval (-si), --support-bundle-integration-artifacts (-sia) "
+        "and --support-bundle-misc-artifacts (-sma) are only valid when --support-bundle (-s) is "
+        "enabled");
+  }
+  if (IntegrationArtifacts.empty()) return {};
+  constexpr std::string_view kIntegrations[] = {"cribl",  "elasticsearch", "opensearch-dashboards",
+                                                "kibana", "opensearch",    "splunk"};
+  for (const std::string_view name : base::Split(IntegrationArtifacts, ',')) {
+    if (std::ranges::count(kIntegrations, name) == 0) {
+      return Fail("error validating integrations:  {} integration is not valid", name);
+    }
+  }
+  return {};
+}
+
+Result<Flags> HandleFlags(base::AppName app, std::span<const std::string_view> arguments) {
+  ASSIGN_OR_RETURN(const Flags flags, Parse(app, arguments), "error parsing flags");
+  RETURN_IF_ERROR(flags.SupportFlags.Validate(), "error validating flags");
+  if (!flags.VersionMode && !flags.YAMLConfPath.empty()) {
+    RETURN_IF_ERROR(LoadYamlConf(flags.YAMLConfPath), "error loading yaml conf");
+  }
+  return flags;
+}
+
+}  // namespace marrowgate::shell
