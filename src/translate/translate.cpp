@@ -5,35 +5,53 @@
 #include <span>
 
 #include "translate/applications.h"
+#include "translate/calix.h"
 #include "translate/enumerations.h"
+#include "translate/flow_exports.h"
 #include "translate/ietf_mib.h"
 #include "translate/ip.h"
 #include "translate/ipfix.h"
+#include "translate/mobile.h"
 #include "translate/netscaler_flags.h"
 #include "translate/primitives.h"
 #include "translate/protocol_flags.h"
 #include "translate/routing.h"
+#include "translate/sflow_structures.h"
+#include "translate/sflow_values.h"
+#include "translate/sflow_words.h"
+#include "translate/small_protocols.h"
 #include "translate/snmp_types.h"
+#include "translate/spans.h"
 #include "translate/transport.h"
 #include "translate/units.h"
+#include "translate/vendors.h"
 
 namespace marrowgate::translate {
 namespace {
 
 // A family is a header that ends in its rows. To add one, include it and name its rows here.
 constexpr std::span<const Row> kFamilies[] = {
-    kApplicationRows,    //
-    kEnumerationRows,    //
-    kIetfMibRows,        //
-    kIpRows,             //
-    kIpfixRows,          //
-    kNetscalerFlagRows,  //
-    kPrimitiveRows,      //
-    kProtocolFlagRows,   //
-    kRoutingRows,        //
-    kSnmpTypeRows,       //
-    kTransportRows,      //
-    kUnitRows,           //
+    kApplicationRows,     //
+    kCalixRows,           //
+    kEnumerationRows,     //
+    kFlowExportRows,      //
+    kIetfMibRows,         //
+    kIpRows,              //
+    kIpfixRows,           //
+    kMobileRows,          //
+    kNetscalerFlagRows,   //
+    kPrimitiveRows,       //
+    kProtocolFlagRows,    //
+    kRoutingRows,         //
+    kSflowStructureRows,  //
+    kSflowValueRows,      //
+    kSflowWordRows,       //
+    kSmallProtocolRows,   //
+    kSnmpTypeRows,        //
+    kSpanRows,            //
+    kTransportRows,       //
+    kUnitRows,            //
+    kVendorRows,          //
 };
 
 constexpr uint32_t kCodeCount = 1100;
