@@ -22,6 +22,10 @@ TEST(TranslateRecord, GoesOnPastUnknownCodesAndLetsTheLastWriteWin) {
   EXPECT_EQ(Describe(decoded.Record.RevFields), "a=6");
 }
 
+TEST(Translators, CoverEveryCode) {
+  for (uint32_t code = 0; code < kCodeCount; ++code) EXPECT_TRUE(HasTranslator(code)) << code;
+}
+
 std::vector<Value> EveryKindAndItsExtremes() {
   using Double = std::numeric_limits<double>;
   using Float = std::numeric_limits<float>;
@@ -85,7 +89,7 @@ std::vector<Value> EveryKindAndItsExtremes() {
 // With the sanitizers on, this also finds overflows, wild casts and reads past the end.
 TEST(Translators, WriteOnlyEncodableFieldsInTheElementsDirection) {
   const jzdata::TranslateOptions options{1ns, 1ns, 1, true, jzdata::TranslateKeepID::All};
-  const std::set<uint32_t> alwaysForward = {317, 444};
+  const std::set<uint32_t> alwaysForward = {317, 444, 518, 526};
   const std::vector<Value> values = EveryKindAndItsExtremes();
   jzdata::JsonEncoder encoder;
   for (uint32_t code = 0; code < kCodeCount; ++code) {
