@@ -67,6 +67,17 @@ const valijson::Schema* FindSchema(std::string_view name) {
   return nullptr;
 }
 
+/// The library takes only signed numbers for integers. No rule tells the largest ones apart.
+void MakeSigned(boost::json::value& value) {
+  if (auto* object = value.if_object()) {
+    for (auto& member : *object) MakeSigned(member.value());
+  } else if (auto* array = value.if_array()) {
+    for (auto& item : *array) MakeSigned(item);
+  } else if (value.is_uint64()) {
+    value = static_cast<int64_t>(std::min<uint64_t>(value.get_uint64(), INT64_MAX));
+  }
+}
+
 /// The library's steps, "<root>", "[attributes]" and "[ifDescr]", become "/attributes/ifDescr".
 std::string Location(const std::vector<std::string>& context) {
   std::string pointer;
@@ -78,10 +89,11 @@ std::string Location(const std::vector<std::string>& context) {
 
 }  // namespace
 
-Result<> CheckSchema(const boost::json::value& entity, std::string_view schemaName) {
+Result<> CheckSchema(boost::json::value entity, std::string_view schemaName) {
   const valijson::Schema* schema = FindSchema(schemaName);
   if (!schema) return Fail("failed to read schema: there is no {}", schemaName);
 
+  MakeSigned(entity);
   valijson::ValidationResults results;
   if (valijson::Validator().validate(*schema, BoostJsonAdapter(entity), &results)) return {};
   // The first is the innermost. Those after it mostly say that what encloses it failed too.
