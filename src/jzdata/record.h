@@ -80,8 +80,12 @@ struct Record {
 
   void AssignEnumValueFromRaw(EnumLookup lookup, std::string_view suffix, FieldName name,
                               uint64_t code, bool rev) {
-    const auto text = lookup(code);
-    Assign(name.Child(suffix), text ? Value::Static(*text) : UnknownName(code), rev);
+    const FieldName field = name.Child(suffix);
+    if (const auto text = lookup(code)) {
+      Select(rev).SetStatic(field, *text);
+    } else {
+      Assign(field, UnknownName(code), rev);
+    }
   }
 
   void AssignEnumKeyValueFromRaw(EnumLookup lookup, std::string_view keySuffix,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -34,16 +35,12 @@ class RecordFields {
   bool Contains(FieldName name) const { return Find(name) != nullptr; }
 
   /// Adds the field, or replaces its value.
-  void Set(FieldName name, Value value) {
-    if (fields_.size() * 2 >= index_.size() || !owned_.empty()) [[unlikely]]
-      PrepareToSet(name);
-    uint32_t& position = index_[Slot(name)];
-    if (position == kFree) {
-      position = static_cast<uint32_t>(fields_.size());
-      fields_.push_back({name, std::move(value)});
-    } else {
-      fields_[position].Value = std::move(value);
-    }
+  void Set(FieldName name, Value value) { new (Vacate(name)) Value(std::move(value)); }
+
+  /// `Set` to `Value::Static(text)`, made in its place: moving a value that was written a moment
+  /// ago stalls the processor for longer than all the rest takes.
+  void SetStatic(FieldName name, std::string_view text) {
+    new (Vacate(name)) Value(Value::Static(text));
   }
 
   /// Removes the field, and gives its value if it was there.
@@ -84,6 +81,19 @@ class RecordFields {
       slot = (slot + 1) & (index_.size() - 1);
     }
     return slot;
+  }
+
+  // The place of the field's value, in which the caller must construct one without throwing.
+  void* Vacate(FieldName name) {
+    if (fields_.size() * 2 >= index_.size() || !owned_.empty()) [[unlikely]]
+      PrepareToSet(name);
+    uint32_t& position = index_[Slot(name)];
+    if (position == kFree) {
+      position = static_cast<uint32_t>(fields_.size());
+      return &fields_.emplace_back(name).Value;
+    }
+    fields_[position].Value.~Value();
+    return &fields_[position].Value;
   }
 
   void PrepareToSet(FieldName name);

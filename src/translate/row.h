@@ -57,11 +57,17 @@ void Copy(Element& e) {
   if (e.Keeps(kLevel)) e.Set(kSuffix, e.Raw());
 }
 
+// One copy for each pair of suffixes, in which finding the two fields needs no call.
+template <Literal kKey, Literal kName>
+[[gnu::flatten, gnu::noinline]] void AssignEnum(Element& e, EnumLookup lookup, KeepLevel level) {
+  e.Record.AssignEnumKeyValueFromIE(lookup, kKey, kName, e.IE, level, e.Options.KeepIDs);
+}
+
 /// The raw value as an identifier, and the name of an integer.
 template <EnumLookup kLookup, KeepLevel kLevel = KeepLevel::OnlyAll, Literal kKey = "id",
           Literal kName = "name">
 void Enum(Element& e) {
-  e.Record.AssignEnumKeyValueFromIE(kLookup, kKey, kName, e.IE, kLevel, e.Options.KeepIDs);
+  AssignEnum<kKey, kName>(e, kLookup, kLevel);
 }
 
 }  // namespace marrowgate::translate
