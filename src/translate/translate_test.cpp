@@ -1,6 +1,11 @@
+#include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "base/files.h"
+#include "base/json.h"
+#include "snmp/def/syntax.h"
+#include "testkit/paths.h"
 #include "translate/test_cases.h"
 
 namespace marrowgate::translate {
@@ -24,6 +29,23 @@ TEST(TranslateRecord, GoesOnPastUnknownCodesAndLetsTheLastWriteWin) {
 
 TEST(Translators, CoverEveryCode) {
   for (uint32_t code = 0; code < kCodeCount; ++code) EXPECT_TRUE(HasTranslator(code)) << code;
+}
+
+TEST(Translators, CoverEverySyntaxOfTheSchema) {
+  using testkit::Must;
+  const auto schema =
+      Must(base::ParseJson(Must(base::ReadFile(testkit::SourcePath("etc/schemas/object.json")))));
+  std::vector<std::string_view> untranslated;
+  for (const auto& syntax : schema.at_pointer("/$defs/syntax/enum").as_array()) {
+    const std::string_view name = syntax.as_string();
+    if (!HasTranslator(def::LookupSyntax(name).value_or(UINT32_MAX))) untranslated.push_back(name);
+  }
+  std::ranges::sort(untranslated);
+
+  // The SNMP processor hands these to its enrichers instead.
+  EXPECT_EQ(base::Join(untranslated, " "),
+            "CiscoRttMonTargetAddress CiscoTicksRttMonEchoAdminPrecision "
+            "CiscoTicksRttMonEchoAdminPrecisionWithHigh");
 }
 
 std::vector<Value> EveryKindAndItsExtremes() {
