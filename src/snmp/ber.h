@@ -81,7 +81,8 @@ class BerReader {
 
 class BerWriter {
  public:
-  explicit BerWriter(size_t expectedSize = 0) { out_.reserve(expectedSize); }
+  /// With room for a payload of that size and the usual framing round it.
+  explicit BerWriter(size_t payloadSize = 0) { out_.reserve(payloadSize + 64); }
 
   /// An element whose content is whatever `write` writes.
   void Nest(uint8_t tag, auto&& write) {

@@ -5,10 +5,7 @@
 namespace marrowgate::snmp {
 
 BindingList::BindingList(std::span<const OID> oids) : size_(oids.size()) {
-  constexpr size_t kFraming = 6;
-  size_t room = 0;
-  for (const OID& oid : oids) room += oid.Encoded().size() + kFraming;
-  BerWriter out(room);
+  BerWriter out;
   for (const OID& oid : oids) {
     out.Nest(kSequenceTag, [&] {
       out.Element(kOidTag, oid.Encoded());
@@ -16,6 +13,7 @@ BindingList::BindingList(std::span<const OID> oids) : size_(oids.size()) {
     });
   }
   encoded_ = out.Take();
+  encoded_.shrink_to_fit();  // there is one list for every polled instance
 }
 
 OIDs BindingList::ToOIDs() const {

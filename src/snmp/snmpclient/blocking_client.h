@@ -10,7 +10,7 @@
 
 namespace marrowgate::snmpclient {
 
-/// A `Client` for a thread that can afford to wait, with a loop and a socket of its own.
+/// A `Client` for a thread that can afford to wait, with a loop and sockets of its own.
 /// It serves one thread at a time.
 class BlockingClient {
  public:
