@@ -23,14 +23,18 @@ using Entries = std::vector<std::pair<std::string, Entity>>;
 Result<std::vector<std::string>> ListDirectory(const std::string& directory);
 
 template <typename Entity>
+Result<> DecodeEntry(const std::string& id, const base::Yaml& body, Entries<Entity>& entries) {
+  Entity& entity = entries.emplace_back(id, Entity()).second;
+  RETURN_IF_ERROR(def::FromYaml(body, entity), "{} {}", Entity::Kind, base::Quote(id));
+  return {};
+}
+
+template <typename Entity>
 Result<Entries<Entity>> Decode(const base::Yaml& document) {
   ASSIGN_OR_RETURN(const auto mapping, document.AsMapping());
   Entries<Entity> entries;
   entries.reserve(mapping.size());
-  for (const auto& [key, body] : mapping) {
-    auto& [id, entity] = entries.emplace_back(key.Text(), Entity());
-    RETURN_IF_ERROR(def::FromYaml(body, entity), "{} {}", Entity::Kind, base::Quote(id));
-  }
+  for (const auto& [id, body] : mapping) RETURN_IF_ERROR(DecodeEntry(id.Text(), body, entries));
   return entries;
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "testkit/captured_log.h"
+#include "testkit/child_process.h"
 #include "testkit/paths.h"
 #include "testkit/results.h"
 
@@ -154,6 +155,28 @@ TEST_F(DefinitionStoreTest, UnreadableDefaultsOnlyWarn) {
   EXPECT_NE(Must(New())->GetDevice({"::1", 161}), nullptr);
   EXPECT_EQ(log_.Count("failed to read default devices"), 1);
   EXPECT_EQ(log_.Count("failed to read object types"), 1);
+}
+
+TEST_F(DefinitionStoreTest, EncryptedDeviceFilesGiveTheSameDevices) {
+  const auto plain = Must(New());
+  const std::string key = dir_.Path("key");
+  testkit::RunCommand({"age-keygen", "-o", key});
+  const std::string recipient =
+      dir_.Write("recipient", testkit::RunCommand({"age-keygen", "-y", key}));
+  for (const char* file : {"devices/all.yml", "defaults/device.yml"}) {
+    dir_.Write(file, testkit::RunCommand({"age", "-R", recipient}, dir_.Read(file)));
+  }
+  dir_.Write("devices/a_plain_and_overridden.yml", "one: {ip: 10.0.0.9}");
+  sources_.SecureStore = {.Enable = true,
+                          .Type = "standard",
+                          .PrivateKeyFilePath = key,
+                          .PublicKeyFilePath = recipient};
+  EXPECT_THAT(Diff(*plain, true), IsEmpty());
+
+  sources_.SecureStore.Type = "sops";
+  EXPECT_THAT(ErrorOf(New()), StartsWith("failed to decrypt devices: failed to decrypt devices: "
+                                         "error decrypting file " +
+                                         dir_.Path("devices/all.yml")));
 }
 
 TEST_F(DefinitionStoreTest, RunningAndPersistedStoresSeeTheSameChanges) {
