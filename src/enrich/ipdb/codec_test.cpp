@@ -1,0 +1,88 @@
+#include "enrich/ipdb/codec.h"
+
+#include <grisolet/tree.pb.h>
+#include <gtest/gtest.h>
+
+#include "base/bytes.h"
+#include "testkit/results.h"
+
+namespace marrowgate::ipdb {
+namespace {
+
+namespace pb = ::grisolet;
+using testkit::ErrorOf;
+using testkit::Must;
+using Attrs = IntelligenceDB::Attrs;
+
+TEST(Codec, WritesANodeForEveryBit) {
+  IntelligenceDB db;
+  Must(db.Insert("64.0.0.0/2", {{"k", {Proxy{"P"}}}}));
+  EXPECT_EQ(base::EncodeHex(base::AsBytes(Encode(db))),
+            "0a160a140820"              // ip_v4, root, pos 32
+            "1210081f1a0c081e"          // unset, pos 31, set, pos 30
+            "22080a016b12032a016b"      // data: k, attr_key k
+            "12050a03088001"            // ip_v6, root, pos 128
+            "1a0a0a016b120532032a0150"  // attrs_store: k, proxy_attr P
+  );
+}
+
+TEST(Codec, KeepsEveryKindOfAttribute) {
+  const Attrs attrs = {{"", {Proxy{"inline"}}},
+                       {"app", {App{"a", "b", "c"}}},
+                       {"app, empty l4", {App{"a", "b", "c", L4{}}}},
+                       {"app, port 0", {App{"a", "b", "c", L4{0, "tcp"}}}},
+                       {"as", {As{base::IPPrefix::Parse("2001:db8::/32"), 64500, "org"}}},
+                       {"as, no prefix", {As{{}, 1}}},
+                       {"cloud", {Cloud{"a", "b", "c"}}},
+                       {"threat", {ThreatEvent{Timestamp{1, 2}, "ip", "T", 3, -4, 77}}}};
+  IntelligenceDB db;
+  const char* const places[] = {"2001:db8::1", "255.255.255.255", "10.0.0.0/8"};
+  for (const char* place : places) Must(db.Insert(place, attrs));
+
+  IntelligenceDB decoded = Must(Decode(Encode(db)));
+  for (const char* place : places) EXPECT_EQ(Must(decoded.Query(place)), attrs) << place;
+  EXPECT_TRUE(Must(decoded.Query("2001:db8::")).empty());
+  for (const char* place : places) {
+    EXPECT_TRUE(decoded.Get("cloud"));
+    Must(decoded.Delete(place, attrs));
+  }
+  EXPECT_FALSE(decoded.Get("cloud"));
+
+  decoded = Must(Decode(Encode(db, {{DataType::Threat}})));
+  EXPECT_EQ(Must(decoded.Query("10.0.0.1")).size(), attrs.size() - 1);
+  EXPECT_TRUE(decoded.Get("threat"));
+  EXPECT_FALSE(Must(Decode(Encode(decoded))).Get("threat"));
+}
+
+TEST(Codec, ReadsWhatOtherWritersMayWrite) {
+  pb::IpDb file;
+  (*file.mutable_attrs_store())["stored"].mutable_threat_event_attr();
+  auto& data = *file.mutable_ip_v4()->mutable_root()->mutable_data();
+  data["alias"].set_attr_key("stored");
+  data["dangling"].set_attr_key("missing");
+  data["empty"];
+  data["inline"].mutable_as_attr()->set_prefix("junk");
+  const std::string unknownField = "\x78\x01";
+
+  const IntelligenceDB db = Must(Decode(file.SerializeAsString() + unknownField));
+  const Attrs expected = {{"alias", {ThreatEvent{Timestamp{}}}}, {"inline", {As{}}}};
+  EXPECT_EQ(Must(db.Query("1.2.3.4")), expected);
+  EXPECT_TRUE(Must(db.Query("::1")).empty());
+  EXPECT_EQ(Must(Must(Decode(Encode(db))).Query("1.2.3.4")), expected);
+}
+
+TEST(Codec, RefusesACorruptFile) {
+  pb::IpDb file;
+  pb::BitNode* node = file.mutable_ip_v4()->mutable_root();
+  for (int depth = 0; depth < 33; ++depth) node = node->mutable_set();
+  const std::string deep = file.SerializeAsString();
+  EXPECT_EQ(ErrorOf(Decode(deep)), "trie is deeper than its addresses are long");
+
+  for (const std::string& bytes : {deep.substr(0, deep.size() - 1), std::string(1, '\0'),
+                                   std::string("<html>"), std::string("\x1a\x03\x12\x01\xff")}) {
+    EXPECT_EQ(ErrorOf(Decode(bytes)), "cannot parse invalid wire-format data");
+  }
+}
+
+}  // namespace
+}  // namespace marrowgate::ipdb
