@@ -180,14 +180,17 @@ Result<std::vector<std::string>> WalkFiles(const std::string& root) {
   return files;
 }
 
-Result<std::string> AbsoluteDirectory(const std::string& directory) {
+Result<std::string> AbsolutePath(const std::string& path) {
   std::error_code failed;
-  const fs::path absolute = fs::absolute(CleanPath(directory), failed);
-  if (failed) {
-    return Wrap(Error::FromErrno("getwd", "", failed.value()),
-                "failed to get absolute path of directory '{}'", directory);
-  }
+  const fs::path absolute = fs::absolute(CleanPath(path), failed);
+  if (failed) return Fail(Error::FromErrno("getwd", "", failed.value()));
   return CleanPath(absolute.native());
+}
+
+Result<std::string> AbsoluteDirectory(const std::string& directory) {
+  ASSIGN_OR_RETURN(std::string absolute, AbsolutePath(directory),
+                   "failed to get absolute path of directory '{}'", directory);
+  return absolute;
 }
 
 bool IsYamlFile(std::string_view path) { return path.ends_with(".yml") || path.ends_with(".yaml"); }

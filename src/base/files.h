@@ -15,6 +15,7 @@ std::string BaseName(std::string_view path);
 std::string DirName(std::string_view path);
 
 /// Clean, and resolved against the working directory.
+Result<std::string> AbsolutePath(const std::string& path);
 Result<std::string> AbsoluteDirectory(const std::string& directory);
 
 /// Whether the path ends in ".yml" or ".yaml", in lower case.

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "base/bytes.h"
@@ -13,6 +14,13 @@ namespace {
 
 constexpr int kGzipWindowBits = MAX_WBITS + 16;
 constexpr size_t kChunkSize = 64 * 1024;
+
+void Feed(z_stream& stream, std::string_view& rest) {
+  if (stream.avail_in > 0) return;
+  stream.next_in = AsBytes(rest).data();
+  stream.avail_in = static_cast<uInt>(std::min(rest.size(), kChunkSize));
+  rest.remove_prefix(stream.avail_in);
+}
 
 }  // namespace
 
@@ -24,11 +32,7 @@ std::string Gzip(std::string_view data) {
   }
   std::string packed;
   for (int status = Z_OK; status != Z_STREAM_END;) {
-    if (stream.avail_in == 0) {
-      stream.next_in = AsBytes(data).data();
-      stream.avail_in = static_cast<uInt>(std::min(data.size(), kChunkSize));
-      data.remove_prefix(stream.avail_in);
-    }
+    Feed(stream, data);
     uint8_t chunk[kChunkSize];
     stream.next_out = chunk;
     stream.avail_out = kChunkSize;
@@ -37,6 +41,34 @@ std::string Gzip(std::string_view data) {
   }
   deflateEnd(&stream);
   return packed;
+}
+
+Result<std::string> Gunzip(std::string_view packed, size_t maxSize, EarlyEnd earlyEnd) {
+  z_stream stream{};
+  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
+  const std::unique_ptr<z_stream, decltype(&inflateEnd)> cleanUp(&stream, inflateEnd);
+  gz_header firstHeader{};
+  inflateGetHeader(&stream, &firstHeader);
+
+  std::string data;
+  while (true) {
+    Feed(stream, packed);
+    uint8_t chunk[kChunkSize];
+    stream.next_out = chunk;
+    stream.avail_out = kChunkSize;
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    data += AsText({chunk, stream.next_out});
+    if (data.size() > maxSize) return Fail("gzip: larger than {} bytes", maxSize);
+    if (status == Z_STREAM_END) {
+      if (stream.avail_in == 0 && packed.empty()) return data;
+      inflateReset(&stream);
+    } else if (status == Z_BUF_ERROR) {
+      if (earlyEnd == EarlyEnd::Accept && firstHeader.done == 1) return data;
+      return Fail("gzip: unexpected EOF");
+    } else if (status != Z_OK) {
+      return Fail("gzip: {}", stream.msg ? stream.msg : zError(status));
+    }
+  }
 }
 
 }  // namespace marrowgate::base

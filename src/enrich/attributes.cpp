@@ -4,6 +4,16 @@ namespace marrowgate::enrich {
 
 using jzdata::Value;
 
+Attributes AsAttributes(uint64_t number, std::string_view org) {
+  Attributes attributes;
+  if (number == 0) return attributes;
+  if (org.empty()) org = "unknown";
+  attributes.Set("as.asn"_field, number);
+  attributes.Set("as.org"_field, org);
+  attributes.Set("as.label"_field, fmt::format("{} ({})", org, number));
+  return attributes;
+}
+
 Value ValueFromYaml(const base::Yaml& node) {
   using enum base::Yaml::Kind;
   switch (node.GetKind()) {

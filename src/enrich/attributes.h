@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +19,9 @@ using Answer = std::shared_ptr<const Attributes>;
 inline Answer Share(const Attributes& attributes) {
   return std::make_shared<const Attributes>(attributes);
 }
+
+/// "as.asn", "as.org" and "as.label" of an autonomous system; nothing for the number 0.
+Attributes AsAttributes(uint64_t number, std::string_view org);
 
 /// A value of a user's file. Integers are signed where they fit, and every sequence is a `List`.
 jzdata::Value ValueFromYaml(const base::Yaml& node);
