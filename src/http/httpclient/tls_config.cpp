@@ -1,7 +1,5 @@
 #include "http/httpclient/tls_config.h"
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include "base/files.h"
@@ -9,29 +7,6 @@
 
 namespace marrowgate::httpclient {
 namespace {
-
-using Certificates = std::vector<std::shared_ptr<X509>>;
-
-std::unique_ptr<BIO, decltype(&BIO_free)> Reader(const std::string& pem) {
-  return {BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free};
-}
-
-// Without it the library would ask for a password on the terminal.
-int NoPassword(char*, int, int, void*) { return -1; }
-
-// Blocks that do not parse are skipped.
-Certificates ParseCertificates(const std::string& pem) {
-  Certificates certificates;
-  const auto reader = Reader(pem);
-  for (size_t left = 0; BIO_ctrl_pending(reader.get()) != left;) {
-    left = BIO_ctrl_pending(reader.get());
-    if (X509* certificate = PEM_read_bio_X509(reader.get(), nullptr, NoPassword, nullptr)) {
-      certificates.emplace_back(certificate, X509_free);
-    }
-  }
-  ERR_clear_error();
-  return certificates;
-}
 
 enum class SystemRoots : bool { Without, With };
 
@@ -55,16 +30,7 @@ X509_STORE* DefaultRoots() {
 Result<> TlsConfig::LoadKeyPair(const std::string& certFile, const std::string& keyFile) {
   ASSIGN_OR_RETURN(const std::string certPem, base::ReadFile(certFile));
   ASSIGN_OR_RETURN(const std::string keyPem, base::ReadFile(keyFile));
-  Certificates chain = ParseCertificates(certPem);
-  if (chain.empty()) return Fail("tls: no certificate in {}", certFile);
-  const std::shared_ptr<EVP_PKEY> key(
-      PEM_read_bio_PrivateKey(Reader(keyPem).get(), nullptr, NoPassword, nullptr), EVP_PKEY_free);
-  const bool paired = key && X509_check_private_key(chain[0].get(), key.get()) == 1;
-  ERR_clear_error();
-  if (!key) return Fail("tls: no usable private key in {}", keyFile);
-  if (!paired) return Fail("tls: private key does not match public key");
-  chain_ = std::move(chain);
-  key_ = key;
+  ASSIGN_OR_RETURN(identity_, ParseKeyPair(certPem, keyPem));
   return {};
 }
 
@@ -73,12 +39,13 @@ bool TlsConfig::ApplyTo(SSL_CTX* context) const {
   if (!skipVerification_) {
     ok = ok && SSL_CTX_set1_verify_cert_store(context, roots_ ? roots_.get() : DefaultRoots());
   }
-  if (!key_) return ok;
-  ok = ok && SSL_CTX_use_certificate(context, chain_[0].get()) == 1;
-  for (size_t i = 1; i < chain_.size(); ++i) {
-    ok = ok && SSL_CTX_add1_chain_cert(context, chain_[i].get());
+  const auto& [chain, key] = identity_;
+  if (!key) return ok;
+  ok = ok && SSL_CTX_use_certificate(context, chain[0].get()) == 1;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    ok = ok && SSL_CTX_add1_chain_cert(context, chain[i].get());
   }
-  return ok && SSL_CTX_use_PrivateKey(context, key_.get()) == 1;
+  return ok && SSL_CTX_use_PrivateKey(context, key.get()) == 1;
 }
 
 Result<TlsConfig> BuildTlsConfig(const TransportParams& params, std::string_view minVersion) {

@@ -3,13 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.h"
+#include "http/httpclient/pem.h"
 
-struct evp_pkey_st;
 struct ssl_ctx_st;
-struct x509_st;
 struct x509_store_st;
 
 namespace marrowgate::httpclient {
@@ -44,8 +42,7 @@ class TlsConfig {
   bool requireTls13_ = false;
   bool skipVerification_ = false;
   std::shared_ptr<x509_store_st> roots_;  // null for the system's
-  std::vector<std::shared_ptr<x509_st>> chain_;
-  std::shared_ptr<evp_pkey_st> key_;
+  KeyPair identity_;
 };
 
 /// CA files add to the system's roots. `minVersion` "1.3" refuses TLS 1.2.

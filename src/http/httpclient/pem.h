@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+struct evp_pkey_st;
+struct x509_st;
+
+namespace marrowgate::httpclient {
+
+using Certificates = std::vector<std::shared_ptr<x509_st>>;
+
+/// Blocks that do not parse are skipped.
+Certificates ParseCertificates(std::string_view pem);
+
+struct KeyPair {
+  Certificates Chain;  ///< the key's own certificate first
+  std::shared_ptr<evp_pkey_st> Key;
+};
+
+Result<KeyPair> ParseKeyPair(std::string_view certPem, std::string_view keyPem);
+
+/// Gives the key as unencrypted PKCS #8.
+Result<std::string> DecryptPrivateKey(std::string_view pem, const std::string& passphrase);
+
+}  // namespace marrowgate::httpclient
