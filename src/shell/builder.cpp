@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "outputs/kafkaproducer/kafkaproducer.h"
+
 namespace marrowgate::shell {
 namespace {
 
 constexpr conf::Apps kEveryApp = conf::kTalvenor | conf::kMiravest | conf::kKestraleAll;
+constexpr conf::Apps kAllButPelmora =
+    conf::kTalvenor | conf::kMiravest | base::AppName::Kestrale | base::AppName::KestraleDovrin;
 
 /// What a module is built from.
 struct Site {
@@ -20,6 +24,29 @@ struct Module {
   std::string_view Component;  // whose namespaces it serves; empty for the global copy alone
   base::RunnerPtr (*Build)(const Site&);
 };
+
+base::RunnerPtr BuildCribl(const Site& site) {
+  return cribl::Build(site.Namespace, site.Conf.Output.Cribl, site.Params.OutputStreamManager,
+                      site.Params.MetricsProvider, site.Params.Logger);
+}
+
+base::RunnerPtr BuildGenericHttp(const Site& site) {
+  return generic_http::Build(site.Namespace, site.Conf.Output.GenericHTTP,
+                             site.Params.OutputStreamManager, site.Params.CollectorVersion,
+                             site.Params.MetricsProvider, site.Params.Logger);
+}
+
+base::RunnerPtr BuildSplunk(const Site& site) {
+  return splunk::Build(site.Namespace, site.Conf.Output.Splunk, site.Params.OutputStreamManager,
+                       site.Params.MetricsProvider, site.Params.Logger);
+}
+
+base::RunnerPtr BuildKafka(const Site& site) {
+  BuilderParams& params = site.Params;
+  return kafkaproducer::Build(site.Namespace, site.Conf.Output.Kafka, params.AppName,
+                              params.OutputStreamManager, params.CollectorVersion,
+                              params.MetricsProvider, params.Logger, params.ShutdownCtx);
+}
 
 base::RunnerPtr BuildMonitor(const Site& site) {
   return monitor::Build(site.Conf.Output.Monitor, site.Params.OutputStreamManager,
@@ -38,6 +65,10 @@ base::RunnerPtr BuildWriter(const Site& site) {
 
 // In the order of building, which for outputs is the order in which the writer serves them.
 constexpr Module kModules[] = {
+    {Stage::Output, kAllButPelmora, "OUTPUT_CRIBL", BuildCribl},
+    {Stage::Output, kEveryApp, "OUTPUT_GENERIC_HTTP", BuildGenericHttp},
+    {Stage::Output, kAllButPelmora, "OUTPUT_SPLUNK", BuildSplunk},
+    {Stage::Output, kAllButPelmora, "OUTPUT_KAFKA", BuildKafka},
     {Stage::Output, kEveryApp, "OUTPUT_MONITOR", BuildMonitor},
     {Stage::Output, kEveryApp, "OUTPUT_STDOUT", BuildStdout},
     {Stage::Writer, kEveryApp, "", BuildWriter},

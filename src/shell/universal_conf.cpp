@@ -93,6 +93,9 @@ std::optional<conf::Setting> FindRow(const conf::Sections& sections, std::string
 // Fills the members that are no settings of their own. No global variable reaches a namespace's
 // copy, so what belongs to the processor or an input is taken from the global configuration.
 void Derive(UniversalConf& conf, const UniversalConf& global) {
+  conf.Output.GenericHTTP.TimestampPrecision = global.Processor.TimestampPrecision;
+  conf.Output.Splunk.TimestampPrecision = global.Processor.TimestampPrecision;
+  conf.Output.Kafka.TimestampPrecision = global.Processor.TimestampPrecision;
   conf.Trap.PoolSize = global.Processor.PoolSize;
   for (const std::string_view port : base::Split(global.FlowServer.UDPPort, ',')) {
     conf.FlowServer.UDPPortPool.push_back(base::ParseDecimal<int>(port).value());
@@ -156,6 +159,10 @@ conf::Sections UniversalConf::Sections() {
   add("flow.server", FlowServer);
   std::ranges::move(Processor.Sections(), std::back_inserter(sections));
   add("processor.trap", Trap);
+  add("output.cribl", Output.Cribl);
+  add("output.generic.http", Output.GenericHTTP);
+  add("output.splunk.hec", Output.Splunk);
+  add("output.kafka", Output.Kafka);
   add("output.monitor", Output.Monitor);
   add("output.stdout", Output.Stdout);
   add("output.writer", Writer);

@@ -5,7 +5,11 @@
 #include "base/app.h"
 #include "conf/loader.h"
 #include "jzdata/options.h"
+#include "outputs/cribl/cribl.h"
+#include "outputs/generic_http/generic_http.h"
+#include "outputs/kafkaproducer/conf.h"
 #include "outputs/monitor/monitor.h"
+#include "outputs/splunk/splunk.h"
 #include "outputs/stdoutput/stdout.h"
 #include "outputs/writer/writer.h"
 #include "shell/sibling_confs.h"
@@ -45,6 +49,10 @@ struct UniversalConf {
   jzdata::ProcessorConf Processor;
   TrapProcessorConf Trap;
   struct {
+    cribl::Conf Cribl;
+    generic_http::Conf GenericHTTP;
+    splunk::Conf Splunk;
+    kafkaproducer::Conf Kafka;
     monitor::Conf Monitor;
     stdoutput::Conf Stdout;
   } Output;

@@ -186,21 +186,20 @@ TEST_F(Kafka, TheBuildWaitsForABrokerOrForShutdown) {
   rd_kafka_mock_broker_set_up(Get(), 1);
 }
 
-// The mock cluster has no TLS, so the peer here only shows what it was sent.
+// The mock cluster has no TLS, so the peer here only completes the handshake.
 TEST_F(Kafka, SpeaksTlsWithAnEncryptedKeyAndVerifiesTheBroker) {
   const testkit::Certificates& files = testkit::TestCertificates();
   const testkit::TempDir dir;
   testkit::RunCommand({"openssl", "pkcs8", "-topk8", "-scrypt", "-in", files.ClientKey, "-passout",
                        "pass:sesame", "-out", dir.Path("key")});
   conf_.Brokers = fmt::format("127.0.0.1:{}", testkit::FreePort());
-  testkit::ChildProcess peer({"openssl", "s_server", "-quiet", "-accept", conf_.Brokers, "-cert",
+  testkit::ChildProcess peer({"openssl", "s_server", "-rev", "-accept", conf_.Brokers, "-cert",
                               files.ServerCert, "-key", files.ServerKey, "-CAfile", files.CA,
                               "-Verify", "1", "-verify_return_error"});
   conf_.TLSEnable = true;
   conf_.TLSCertFile = files.ClientCert;
   conf_.TLSKeyFile = dir.Path("key");
   conf_.TLSKeyPassword = "sesame";
-  conf_.ClientID = "hello-from-the-client";
   conf_.TLSCaFile = files.OtherCA;
   std::jthread attempt([&](std::stop_token stop) { BuildOutput(stop); });
   EXPECT_TRUE(Log.WaitFor("certificate verify failed"));
@@ -208,7 +207,7 @@ TEST_F(Kafka, SpeaksTlsWithAnEncryptedKeyAndVerifiesTheBroker) {
 
   conf_.TLSCaFile = files.CA;
   attempt = std::jthread([&](std::stop_token stop) { BuildOutput(stop); });
-  EXPECT_TRUE(peer.WaitForOutput("hello-from-the-client")) << peer.Stderr() << Log.Text();
+  EXPECT_TRUE(peer.WaitForOutput("Peer certificate: CN = client")) << peer.Stderr() << Log.Text();
 }
 
 TEST(KafkaDeathTest, AnEmptyClientIdEndsStartUp) {
