@@ -1,0 +1,32 @@
+#include "testkit/snmp_files.h"
+
+#include <filesystem>
+
+namespace marrowgate::testkit {
+
+SnmpFiles::SnmpFiles(Content content) {
+  if (content == kStarter) {
+    std::filesystem::copy(SourcePath("etc/snmp"), Path(), std::filesystem::copy_options::recursive);
+  }
+  for (const char* directory : {"defaults", "devices", "device_groups", "object_groups", "objects",
+                                "enums/bitmap", "enums/integer", "enums/oid", "state"}) {
+    MakeDir(directory);
+  }
+}
+
+base::Environment SnmpFiles::Settings(base::Environment settings) const {
+  settings.insert({
+      {"JZ_INPUT_SNMP_DEFAULTS_DIRECTORY_PATH", Path("defaults")},
+      {"JZ_INPUT_SNMP_DEVICE_DEFINITIONS_DIRECTORY_PATH", Path("devices")},
+      {"JZ_INPUT_SNMP_DEVICE_GROUP_DEFINITIONS_DIRECTORY_PATH", Path("device_groups")},
+      {"JZ_INPUT_SNMP_OBJECT_GROUP_DEFINITIONS_DIRECTORY_PATH", Path("object_groups")},
+      {"JZ_INPUT_SNMP_OBJECT_DEFINITIONS_DIRECTORY_PATH", Path("objects")},
+      {"JZ_INPUT_SNMP_PERSIST_DIRECTORY_PATH", Path("state")},
+      {"JZ_PROCESSOR_SNMP_ENUM_DEFINITIONS_DIRECTORY_PATH", Path("enums")},
+      {"JZ_OUTPUT_STDOUT_ENABLE", "true"},
+      {"JZ_OUTPUT_STDOUT_FORMAT", "json"},
+  });
+  return settings;
+}
+
+}  // namespace marrowgate::testkit
