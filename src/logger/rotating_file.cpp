@@ -55,10 +55,11 @@ Result<> RotatingFile::Open(Current& current) {
 }
 
 Result<> RotatingFile::Rotate(Current& current) {
-  current = {};
-  base::Time time = base::Now();
-  while (base::FileExists(BackupPath(time)).value_or(false)) time += base::Millis(1);
-  if (rename(options_.Path.c_str(), BackupPath(time).c_str()) != 0 && errno != ENOENT) {
+  current.File = {};
+  current.RotatedAt =
+      std::max(base::Now(), current.RotatedAt + base::Millis(1));  // a name of its own
+  if (rename(options_.Path.c_str(), BackupPath(current.RotatedAt).c_str()) != 0 &&
+      errno != ENOENT) {
     return Fail(Error::FromErrno("rename", options_.Path));
   }
   return Open(current);

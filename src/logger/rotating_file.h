@@ -34,6 +34,7 @@ class RotatingFile {
   struct Current {
     base::FileDescriptor File;
     uint64_t Size = 0;
+    base::Time RotatedAt;
   };
 
   Result<> Open(Current& current);

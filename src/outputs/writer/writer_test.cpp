@@ -1,0 +1,46 @@
+#include "outputs/writer/writer.h"
+
+#include <future>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace marrowgate::writer {
+namespace {
+
+TEST(Writer, EveryOutputGetsEveryRecordBeforeItStops) {
+  constexpr uint64_t kCount = 1000;
+  jzdata::RecordQueue records(8);
+  jzdata::OutputStreamManager outputs;
+  const auto read = [&](bool isUtility) {
+    return std::async(std::launch::async, [queue = outputs.Subscribe("same name", 2, isUtility)] {
+      std::multiset<uint64_t> numbers;
+      while (auto record = queue->Pop()) {
+        numbers.insert(record->Fields.Take("n"_field).value_or(0U).AsUint().value());
+      }
+      return numbers;
+    });
+  };
+  auto first = read(false);
+  auto second = read(false);
+  auto utility = read(true);
+
+  const base::RunnerPtr pool = Build({}, records, outputs, {});
+  pool->Run();
+  std::multiset<uint64_t> sent;
+  for (uint64_t n = 1; n <= kCount; ++n) {
+    jzdata::Record record;
+    record.Fields.Set("n"_field, *sent.insert(n));
+    records.Push(std::move(record));
+  }
+  records.Close();
+  pool->Stop();
+  outputs.Close();
+
+  EXPECT_EQ(first.get(), sent);
+  EXPECT_EQ(second.get(), sent);
+  EXPECT_EQ(utility.get().count(0), kCount);
+}
+
+}  // namespace
+}  // namespace marrowgate::writer
