@@ -1,6 +1,7 @@
 // Prints docs/settings.md.
 #include "base/text.h"
 #include "logger/setup.h"
+#include "shell/api/conf.h"
 #include "shell/universal_conf.h"
 
 namespace marrowgate {
@@ -43,6 +44,8 @@ void PrintPage() {
   fmt::print("{}", kIntroduction);
   PrintHeading("Logging");
   PrintRows({"", logger::Conf::GetDefault(kApp).Rows()});
+  PrintHeading("HTTP API and call home");
+  PrintRows({"", conf::Defaults<api::Conf>().Rows()});
 
   shell::UniversalConf conf = shell::UniversalConf(kApp).NewDefaultConf();
   std::optional<std::string> path;

@@ -18,11 +18,20 @@ Result<FileDescriptor> FileDescriptor::Open(const std::string& path, int flags, 
 
 Result<std::string> ReadAll(int fd, std::string_view name) {
   std::string content;
+  RETURN_IF_ERROR(ReadChunks(fd, name, [&](std::string_view chunk) {
+    content += chunk;
+    return Result<>();
+  }));
+  return content;
+}
+
+Result<> ReadChunks(int fd, std::string_view name,
+                    const std::function<Result<>(std::string_view)>& take) {
   for (char chunk[16384];;) {
     const ssize_t count = read(fd, chunk, sizeof chunk);
-    if (count == 0) return content;
+    if (count == 0) return {};
     if (count > 0) {
-      content.append(chunk, count);
+      RETURN_IF_ERROR(take({chunk, static_cast<size_t>(count)}));
     } else if (errno != EINTR) {
       return Fail(Error::FromErrno("read", name));
     }

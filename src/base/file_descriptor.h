@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,8 @@ class FileDescriptor {
 
 /// `name` is what an error calls the descriptor.
 Result<std::string> ReadAll(int fd, std::string_view name);
+Result<> ReadChunks(int fd, std::string_view name,
+                    const std::function<Result<>(std::string_view)>& take);
 Result<> WriteAll(int fd, std::string_view data, std::string_view name);
 
 }  // namespace marrowgate::base

@@ -1,8 +1,14 @@
 #include "shell/app.h"
 
 #include "base/thread.h"
+#include "metrics/collection/collect.h"
+#include "metrics/stats.h"
+#include "shell/api/call_home.h"
+#include "shell/api/routes.h"
+#include "shell/app_info.h"
 #include "shell/print_conf.h"
 #include "shell/shutdown.h"
+#include "shell/support_bundle.h"
 
 namespace marrowgate::shell {
 namespace {
@@ -15,13 +21,23 @@ std::vector<base::AppType> AppTypesOf(base::AppName app) {
   }
 }
 
+template <typename T>
+T OrEndForHttpServer(Result<T> result, const logger::Logger& log) {
+  if (!result) {
+    log.Fatal("exiting because failed to create http server",
+              {{"code", "httpserver/invalid"}, {"reason", result.error()}});
+  }
+  return std::move(*result);
+}
+
 }  // namespace
 
 App::App(NamespacedConf confs, const logger::Logger& log, std::string version)
     : confs_(std::move(confs)),
+      apiConf_(OrEndForHttpServer(api::NewConf(kEnvPrefix), log)),
       params_{.AppName = confs_.Default.App,
               .AppTypes = AppTypesOf(confs_.Default.App),
-              .InstanceName = "default",
+              .InstanceName = apiConf_.InstanceName,
               .CollectorVersion = std::move(version),
               .Logger = log,
               .ShutdownCtx = shutdown_.get_token(),
@@ -31,6 +47,18 @@ App::App(NamespacedConf confs, const logger::Logger& log, std::string version)
 }
 
 void App::Run() {
+  GenerateMetricsStats();
+  const api::Services services{
+      .App = params_.AppName,
+      .Logger = params_.Logger,
+      .Ready = ready_,
+      .Metrics = params_.MetricsProvider,
+      .ApplyDefinitions = params_.SnmpApplyDefinitionsStream,
+      .ControlSignals = params_.SnmpControlSigStream,
+      .PrivateKeyFiles = PrivateKeyFiles(confs_.Default),
+  };
+  const auto server = OrEndForHttpServer(api::RunHTTPServer(apiConf_, services), params_.Logger);
+
   std::jthread startUp = base::StartThread("start-up", [this](auto) { StartUp(); });
   WaitForShutdownSignal([&] {
     shutdown_.request_stop();
@@ -39,6 +67,27 @@ void App::Run() {
   });
 }
 
-void App::StartUp() { builder_.Run(); }
+void App::GenerateMetricsStats() {
+  metrics::Provider& provider = params_.MetricsProvider;
+  metrics::RegisterStandardCollectors(provider.DefaultRegistry());
+  const metrics::Stats stats(params_.Logger, params_.ShutdownCtx);
+  if (const Result<> registered = metrics::RegisterSystemMetrics(provider, stats); !registered) {
+    params_.Logger.Error("error getting process", {{"error", registered.error()}});
+  }
+  RegisterAppInfo(provider.DefaultRegistry(), params_.InstanceName, params_.CollectorVersion);
+}
+
+// Returns when shutdown begins.
+void App::StartUp() {
+  if (!builder_.Run()) return;
+  ready_ = true;
+  // Shutdown does not wait for call home, which may be stuck in the system's resolver.
+  callHome_ = base::StartThread("call-home", [this](auto) {
+    api::RunCallHomeService(params_.ShutdownCtx, apiConf_, params_.Logger);
+  });
+  collection::Collect(params_.ShutdownCtx, params_.MetricsProvider,
+                      base::Seconds(confs_.Default.MetricsInterval), params_.RecordStream,
+                      params_.Logger);
+}
 
 }  // namespace marrowgate::shell

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <stop_token>
 #include <string>
 #include <thread>
 
 #include "logger/logger.h"
+#include "shell/api/conf.h"
 #include "shell/builder.h"
 #include "shell/universal_conf.h"
 
@@ -19,12 +21,16 @@ class App {
   [[noreturn]] void Run();
 
  private:
+  void GenerateMetricsStats();
   void StartUp();
 
   const NamespacedConf confs_;
+  const api::Conf apiConf_;
   std::stop_source shutdown_;
+  std::atomic<bool> ready_ = false;
   BuilderParams params_;
   Builder builder_;
+  std::jthread callHome_;
 };
 
 }  // namespace marrowgate::shell

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/flags.h"
 #include "shell/shutdown.h"
+#include "shell/support_bundle.h"
 
 namespace marrowgate::shell {
 namespace {
@@ -21,6 +22,13 @@ T OrExit(Result<T> result, std::string_view reason) {
 [[noreturn]] void RunApp(base::AppName app, std::string_view version, const Flags& flags,
                          const logger::Logger& log) {
   log.Info("version", {{"version", version}});
+  if (flags.SupportFlags.SupportEnable) {
+    if (const Result<> written = RunSupportBundle(log, flags.SupportFlags, app); !written) {
+      log.Fatal("exiting because of a support bundle error",
+                {{"code", "support/error"}, {"error", written.error()}});
+    }
+    base::Exit(0);
+  }
   App(OrExit(ReadUniversalConf(app, flags.YAMLConfPath), "exiting because of a config error"), log,
       std::string(version))
       .Run();
@@ -36,7 +44,7 @@ void Main(base::AppName app, std::string_view version, int argc, char** argv) {
     base::Exit(0);
   }
 
-  HoldSignals();
+  if (!flags.SupportFlags.SupportEnable) HoldSignals();
   const logger::Logger log =
       OrExit(
           logger::SetupLogger(kEnvPrefix, app),

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/yaml.h"
 #include "conf/setting.h"
+#include "shell/support/bundler.h"
 
 namespace marrowgate::shell {
 namespace {
@@ -129,10 +130,8 @@ Result<> SupportBundlerFlags::Validate() const {
         "enabled");
   }
   if (IntegrationArtifacts.empty()) return {};
-  constexpr std::string_view kIntegrations[] = {"cribl",  "elasticsearch", "opensearch-dashboards",
-                                                "kibana", "opensearch",    "splunk"};
   for (const std::string_view name : base::Split(IntegrationArtifacts, ',')) {
-    if (std::ranges::count(kIntegrations, name) == 0) {
+    if (!support::IsIntegration(name)) {
       return Fail("error validating integrations:  {} integration is not valid", name);
     }
   }
