@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "base/guarded.h"
+#include "jzdata/record.h"
+
+namespace marrowgate::snmpprocessor {
+
+/// One of the two octet counters of an interface.
+struct CounterKey {
+  enum Direction : uint8_t { In, Out };
+
+  std::string_view Entity;
+  Direction Counter;
+};
+
+/// Turns successive samples of counters into rates. Times are Unix milliseconds. Safe from any
+/// thread.
+class CounterRateCache {
+ public:
+  /// An interface without a sample for this long is forgotten. It lets a daily poll through.
+  static constexpr std::chrono::milliseconds kRetention = std::chrono::hours(25);
+
+  /// Per second, since the previous sample, which this one replaces. It is 0 for the first sample,
+  /// for a counter that went down and for a time that did not advance.
+  double Rate(int64_t time, CounterKey key, uint64_t value);
+
+  /// The rate times `multiplier`, as a percentage of `capacity`, at most 100. Without a capacity it
+  /// is 0 and the sample is not stored.
+  double Utilization(int64_t time, CounterKey key, uint64_t value, double multiplier,
+                     double capacity);
+
+  /// In interfaces.
+  size_t Size() const;
+
+ private:
+  static constexpr int64_t kNever = INT64_MIN;
+
+  struct CounterEntry {
+    int64_t Timestamp = kNever;
+    uint64_t Value = 0;
+  };
+
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+
+  struct alignas(64) Shard {
+    void ForgetIdle(int64_t now);
+
+    boost::unordered_flat_map<std::string, std::array<CounterEntry, 2>, Hash, std::equal_to<>>
+        Entities;
+    int64_t SweptAt = 0;
+  };
+
+  std::array<base::Guarded<Shard>, 256> shards_;
+};
+
+/// Adds "netif.bandwidth.util.in", ".out" and ".total" to a record of the interface table.
+void ProcessBandwidthUtilization(jzdata::Record& record, CounterRateCache& rates);
+
+}  // namespace marrowgate::snmpprocessor

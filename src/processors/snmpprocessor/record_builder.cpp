@@ -1,0 +1,168 @@
+#include "processors/snmpprocessor/record_builder.h"
+
+#include "processors/snmpprocessor/enrichers.h"
+#include "processors/snmpprocessor/numbers.h"
+#include "translate/translate.h"
+
+namespace marrowgate::snmpprocessor {
+namespace {
+
+using jzdata::Value;
+using snmptype::SnmpOpGetResult;
+
+constexpr bool kTag = true;
+
+/// The form that translators take; null for a binding without a value.
+Value NormalValue(const snmp::VarBind& binding) {
+  const auto type = static_cast<uint8_t>(binding.Type);
+  if (type < 1 || type > 127) return {};
+  if (const auto number = binding.Value.AsFloat32()) return double{*number};
+  if (binding.Type == snmp::Asn1BER::IPAddress && binding.Value.AsText()) {
+    const auto address = base::IPAddress::Parse(*binding.Value.AsText());
+    return address ? Value(address->Unmapped()) : Value();
+  }
+  return binding.Value;
+}
+
+}  // namespace
+
+RecordBuilder::RecordBuilder(const jzdata::Options& options, Components& components)
+    : options_(options),
+      components_(components),
+      hostName_(options.Collector.HostName),
+      hostAddress_(options.Collector.IPAddr) {}
+
+Result<jzdata::Record> RecordBuilder::ProcessSnmpOperationGetResult(const SnmpOpGetResult& result) {
+  const auto address = base::IPAddress::Parse(result.DeviceID.IP);
+  if (!address) return Fail("invalid IP address");
+
+  const ObjectPlan* plan = result.Instance ? &PlanFor(result.Instance->Object()) : nullptr;
+  StartRecord(plan);
+  AddFixed(result, address->Unmapped());
+  if (plan) {
+    AddIndex(result, *plan);
+    AddBindings(result, *plan);
+  }
+  if (options_.Enrich.Enable) EnrichRecord(decoded_, components_, options_);
+  ProcessBandwidthUtilization(decoded_.Record, components_.CounterRate);
+  return std::move(decoded_.Record);
+}
+
+const ObjectPlan& RecordBuilder::PlanFor(const snmptype::PolledObjectPtr& object) {
+  // An expired entry belongs to an earlier object at the same address.
+  const auto kept = plans_.find(object.get());
+  if (kept != plans_.end() && !kept->second.Object.expired()) return kept->second.Plan;
+
+  if (kept != plans_.end() || plans_.size() >= sweepAt_) {
+    std::erase_if(plans_, [](const auto& entry) { return entry.second.Object.expired(); });
+    sweepAt_ = 2 * plans_.size();
+  }
+  KeptPlan fresh{object, ObjectPlan(*object, components_.SnmpEnum)};
+  return plans_.emplace(object.get(), std::move(fresh)).first->second.Plan;
+}
+
+void RecordBuilder::StartRecord(const ObjectPlan* plan) {
+  constexpr size_t kFixedTags = 12;
+  constexpr size_t kFixedMeasurements = 4;
+  const size_t tags = kFixedTags + (plan ? plan->Tags : 0);
+  decoded_.IEs.clear();
+  decoded_.Record = jzdata::Record(jzdata::RecordType::Telemetry, base::AppType::Snmp);
+  decoded_.Record.RevFields.Reserve(tags);
+  // The outputs move the tags in with the measurements.
+  decoded_.Record.Fields.Reserve(kFixedMeasurements + (plan ? plan->Measurements : 0) + tags);
+}
+
+void RecordBuilder::AddFixed(const SnmpOpGetResult& result, const base::IPAddress& address) {
+  std::string_view object;
+  std::string_view index;
+  if (result.Instance) {
+    object = result.Instance->Object()->ObjectDefName;
+    index = result.Instance->Index();
+  }
+  entity_.Clear();
+  entity_.Commit(address.Format(entity_.Reserve(base::IPAddress::kMaxTextSize)));
+  entity_.Append('_');
+  entity_.Append(object);
+  entity_.Append(index);
+  if (index.starts_with('.')) index.remove_prefix(1);
+
+  jzdata::RecordFields& tags = decoded_.Record.RevFields;
+  tags.Set("collector.host.name"_field, hostName_);
+  tags.Set("collector.ip.addr"_field, hostAddress_);
+  Add({"system"_field, address, kTag, translator::kIpAddrNoVersion, kEnrichIpAddr});
+  if (const std::string_view state = String(result.DeviceStatus); !state.empty()) {
+    tags.Set("system.avail.state.name"_field, Value::Static(state));
+  }
+  tags.Set("snmp.l4.port.id"_field, result.DeviceID.Port);
+  tags.Set("snmp.object.entity"_field, entity_.View());
+  tags.Set("snmp.object.name"_field, object);
+  tags.Set("snmp.object.index"_field, index);
+  decoded_.Record.Fields.Set("record.collect.timestamp"_field,
+                             static_cast<uint64_t>(base::UnixMillis(result.Time)));
+  if (result.Latency != base::Duration::zero()) {
+    const int64_t millis = result.Latency / std::chrono::milliseconds(1);
+    Add({"rndtrip.latency"_field, millis, kTag, translator::kTicksMilliSec});
+  }
+}
+
+void RecordBuilder::AddIndex(const SnmpOpGetResult& result, const ObjectPlan& plan) {
+  IndexReader reader(result.Instance->IndexParts());
+  std::optional<int64_t> policy;
+  std::optional<int64_t> objects;
+  for (const IndexPlan& component : plan.Index) {
+    std::optional<int64_t> first = reader.Peek();
+    Value value = reader.Next(component.Type);
+    if (value.IsNull()) first.reset();
+    if (component.Qos == IndexPlan::QosRole::Policy) policy = first;
+    if (component.Qos == IndexPlan::QosRole::Objects) objects = first;
+    AddValue(component.Value, std::move(value));
+  }
+  if (!policy) return;
+  Add({.Value = ToValue({result.DeviceID, *policy}), .Enrich = kEnrichCiscoQosIfName});
+  if (!objects) return;
+  Add({.Value = ToValue({result.DeviceID, *policy, *objects}), .Enrich = kEnrichCiscoQosPolicy});
+}
+
+void RecordBuilder::AddBindings(const SnmpOpGetResult& result, const ObjectPlan& plan) {
+  const snmptype::OIDInventory& instance = *result.Instance;
+  const snmptype::PolledAttribute* first = instance.Object()->Attributes.data();
+  for (size_t position = 0; const snmp::VarBind& binding : result.VarBinds) {
+    if (const snmptype::PolledAttribute* attribute = instance.Find(binding.OID, position++)) {
+      AddValue(plan.Attributes[attribute - first], NormalValue(binding));
+    }
+  }
+}
+
+void RecordBuilder::AddValue(const ValuePlan& plan, Value value) {
+  if (value.IsNull()) return;
+  if (plan.Expansion != Expansion::None) return AddEnumeration(plan, std::move(value));
+  Add({plan.Name, std::move(value), plan.Rev, plan.Translate, plan.Enrich});
+}
+
+void RecordBuilder::AddEnumeration(const ValuePlan& plan, Value value) {
+  Value label;
+  if (plan.Expansion == Expansion::Oid) {
+    const auto oid = value.AsText();
+    if (!oid || (plan.SkipsZero && oid->empty())) return;
+    if (const auto name = components_.SnmpEnum.FetchOid(*oid); !name.empty()) label = name;
+  } else if (plan.Expansion == Expansion::Bitmap) {
+    const auto bytes = value.AsBytes();
+    const auto bits = bytes && bytes->size() > 8 ? std::nullopt : NumberOf(value);
+    if (!bits || (plan.SkipsZero && *bits == 0)) return;
+    value = *bits;
+    label = FetchBitmap(*plan.Bitmap, *bits);
+  } else {
+    const auto number = IntegerOf(value);
+    if (!number || (plan.SkipsZero && *number == 0)) return;
+    label = FetchInteger(*plan.Integer, static_cast<int64_t>(*number));
+  }
+  Add({plan.Name, std::move(value), plan.Rev, plan.Translate});
+  if (!label.IsNull()) decoded_.Record.Assign(plan.Label, std::move(label), plan.Rev);
+}
+
+void RecordBuilder::Add(jzdata::RawIE&& ie) {
+  translate::TranslateElement(ie, decoded_.Record, options_.Translate);
+  if (ie.Enrich > kEnrichNone) decoded_.IEs.push_back(std::move(ie));
+}
+
+}  // namespace marrowgate::snmpprocessor
