@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "base/process.h"
+#include "base/signals.h"
 #include "base/thread.h"
 #include "logger/logger.h"
 
@@ -15,16 +16,8 @@ constexpr std::chrono::seconds kShutdownLimit(120);
 // The last lines get this long: what holds up the drain may be standard output itself.
 constexpr std::chrono::seconds kLastWordsLimit(1);
 
-sigset_t ShutdownSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  return signals;
-}
-
 bool WaitForSignalUntil(base::Instant deadline) {
-  const sigset_t signals = ShutdownSignals();
+  const sigset_t signals = base::ShutdownSignals();
   for (base::Duration left; (left = deadline - base::Clock::now()).count() > 0;) {
     const timespec timeout{left.count() / 1'000'000'000, left.count() % 1'000'000'000};
     if (sigtimedwait(&signals, nullptr, &timeout) > 0) return true;
@@ -35,7 +28,7 @@ bool WaitForSignalUntil(base::Instant deadline) {
 }  // namespace
 
 void HoldSignals() {
-  const sigset_t signals = ShutdownSignals();
+  const sigset_t signals = base::ShutdownSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
