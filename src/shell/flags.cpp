@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <variant>
 #include <vector>
 
 #include "base/safepath.h"
 #include "base/text.h"
 #include "base/yaml.h"
+#include "conf/encrypt/encrypt.h"
+#include "conf/export.h"
 #include "conf/setting.h"
 #include "shell/support/bundler.h"
 
@@ -88,23 +89,14 @@ Result<Flags> Parse(base::AppName app, std::span<const std::string_view> argumen
   return flags;
 }
 
-Result<std::vector<base::YamlEntry>> ParseFlatMapping(std::string_view text) {
-  ASSIGN_OR_RETURN(const base::Yaml document, base::ParseYaml(text));
-  ASSIGN_OR_RETURN(const auto entries, document.AsMapping());
-  for (const base::YamlEntry& entry : entries) RETURN_IF_ERROR(entry.Value.AsText());
-  return std::vector(entries.begin(), entries.end());
-}
-
 // The environment wins over the file, unless its variable is empty.
 Result<> ExportPlainFile(const std::string& path) {
   const auto text = base::safepath::ReadFile(path);
   if (!text) return Fail("error while reading file '{}' - {}", path, text.error());
-  const auto entries = ParseFlatMapping(*text);
-  if (!entries) return Fail("error while unmarshalling yaml file - {}", entries.error());
-  for (const auto& [name, value] : *entries) {
-    const char* present = std::getenv(name.Text().c_str());
-    if (!present || !*present) setenv(name.Text().c_str(), value.Text().c_str(), 1);
-  }
+  const Result<> exported = base::ParseYaml(*text).and_then([](const base::Yaml& document) {
+    return conf::ExportToEnvironment(document, conf::EmptyVariable::Replace);
+  });
+  if (!exported) return Fail("error while unmarshalling yaml file - {}", exported.error());
   return {};
 }
 
@@ -142,7 +134,8 @@ Result<Flags> HandleFlags(base::AppName app, std::span<const std::string_view> a
   ASSIGN_OR_RETURN(const Flags flags, Parse(app, arguments), "error parsing flags");
   RETURN_IF_ERROR(flags.SupportFlags.Validate(), "error validating flags");
   if (!flags.VersionMode && !flags.YAMLConfPath.empty()) {
-    RETURN_IF_ERROR(LoadYamlConf(flags.YAMLConfPath), "error loading yaml conf");
+    ASSIGN_OR_RETURN(const bool encrypted, encrypt::TryEncryptedConfig(app, flags.YAMLConfPath));
+    if (!encrypted) RETURN_IF_ERROR(LoadYamlConf(flags.YAMLConfPath), "error loading yaml conf");
   }
   return flags;
 }

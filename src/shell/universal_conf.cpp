@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "conf/encrypt/encrypt.h"
 
 namespace marrowgate::shell {
 namespace {
@@ -197,10 +198,14 @@ Result<NamespacedConf> NewUniversalConf(AppName app, const base::Yaml& file,
 }
 
 Result<NamespacedConf> ReadUniversalConf(AppName app, const std::string& path) {
+  ASSIGN_OR_RETURN(const auto decryption, encrypt::NewDecryptionObject(app));
   base::Yaml file;
   if (!path.empty()) {
     constexpr std::string_view kContext = "error creating namespaced configuration";
-    ASSIGN_OR_RETURN(const std::string text, base::ReadFile(base::CleanPath(path)), kContext);
+    ASSIGN_OR_RETURN(const std::string text,
+                     decryption ? (encrypt::DecryptionProvider{path, *decryption}).ReadBytes()
+                                : base::ReadFile(base::CleanPath(path)),
+                     kContext);
     ASSIGN_OR_RETURN(file, base::ParseYaml(text), kContext);
   }
   return NewUniversalConf(app, file, base::ReadEnvironment());

@@ -1,0 +1,65 @@
+#include "testkit/encryption.h"
+
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+
+#include "testkit/collector.h"
+
+namespace marrowgate {
+namespace {
+
+using testing::HasSubstr;
+using testkit::Collector;
+
+// One entry acts through the environment, the other through the file layer.
+constexpr std::string_view kConfig =
+    "JZ_METRICS_INTERVAL: 4321\n"
+    "processor.pool.size: 3\n";
+
+class Encryption : public testing::Test {
+ protected:
+  Collector Start(const std::string& type, base::Environment settings = {}) const {
+    settings.merge(keys_.ConfigSettings(type));
+    return Collector(testkit::WithoutSnmp(settings), {"-c", dir_.Path("c.yaml")});
+  }
+
+  void ExpectStart(const std::string& type) const {
+    Collector talvenor = Start(type);
+    EXPECT_TRUE(talvenor.WaitForOutput("JZ_METRICS_INTERVAL=4321"));
+    EXPECT_TRUE(talvenor.WaitForOutput("JZ_PROCESSOR_POOL_SIZE=3"));
+    EXPECT_EQ(talvenor.Terminate(), 0);
+  }
+
+  void ExpectRefusal(const std::string& type, const std::string& message) const {
+    const std::string before = dir_.Read("c.yaml");
+    Collector talvenor = Start(type, {{"PATH", dir_.Path()}});
+    EXPECT_EQ(talvenor.Wait(), 1);
+    EXPECT_THAT(talvenor.Stderr(), HasSubstr(message));
+    EXPECT_EQ(dir_.Read("c.yaml"), before);
+  }
+
+  testkit::TempDir dir_;
+  testkit::AgeKeys keys_;
+};
+
+TEST_F(Encryption, APlainConfigurationIsEncryptedByTheFirstStartAndReadByTheNext) {
+  const std::string path = dir_.Write("c.yaml", kConfig);
+  chmod(path.c_str(), 0640);
+  ExpectRefusal("sops", "exit status 127 ('sops' not installed or not in $PATH)");
+  ExpectStart("standard");
+  ExpectStart("standard");
+  EXPECT_EQ(keys_.Decrypt(dir_.Read("c.yaml")), kConfig);
+  EXPECT_EQ(testkit::ModeOf(path), 0640);
+  ExpectRefusal("sops", "requested store type does not match file type");
+}
+
+TEST_F(Encryption, ASopsConfigurationNeedsNoToolButTheRightKey) {
+  dir_.Write("c.yaml", keys_.Sops(kConfig));
+  ExpectStart("sops");
+  dir_.Write("c.yaml", testkit::AgeKeys().Sops(kConfig));
+  ExpectRefusal("sops", "no identity matched any of the recipients");
+}
+
+}  // namespace
+}  // namespace marrowgate
