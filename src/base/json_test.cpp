@@ -43,6 +43,30 @@ TEST(Json, AnyBytesMakeAValidString) {
             "fd\\ufffd\"");
 }
 
+TEST(Json, EveryByteIsEscapedTheSameWhereverItStandsInALongText) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone = Must(MarshalJson(boost::json::string(1, static_cast<char>(byte))));
+    for (size_t at = 0; at < 13; ++at) {
+      const std::string text(12, 'x');
+      EXPECT_EQ(Must(MarshalJson(
+                    boost::json::string(std::string(text).insert(at, 1, static_cast<char>(byte))))),
+                '"' + std::string(text).insert(at, alone.substr(1, alone.size() - 2)) + '"');
+    }
+  }
+}
+
+TEST(Json, IntegersOfEveryLength) {
+  const auto expect = [](auto value) {
+    ASSERT_EQ(Must(MarshalJson(value)), std::to_string(value));
+  };
+  for (uint64_t n = 0; n < 10'000; ++n) {
+    for (const uint64_t value : {n, n * 10'001, n * 100'000'000, n * 0x9e3779b97f4a7c15 >> n % 64})
+      expect(value);
+  }
+  expect(UINT64_MAX);
+  expect(INT64_MIN);
+}
+
 TEST(Json, SortsAndIndents) {
   const auto document = Must(ParseJson(R"({"b": [1, {}], "a": "x:\"{,"})"));
   Buffer out;

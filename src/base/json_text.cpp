@@ -1,9 +1,11 @@
 #include "base/json_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
+#include "base/bytes.h"
 #include "base/text.h"
 
 namespace marrowgate::base {
@@ -36,6 +38,41 @@ char* WriteSpecial(char* out, std::string_view& text) {
     }
   }
   text.remove_prefix(point.Size);
+  return out;
+}
+
+// Whether none of eight characters needs a closer look.
+bool AllPlain(uint64_t word) {
+  constexpr uint64_t kEach = 0x0101'0101'0101'0101;
+  const auto below = [](uint64_t bytes, uint8_t limit) { return bytes - limit * kEach; };
+  const uint64_t quoteOrAmpersand = below((word | 4 * kEach) ^ '&' * kEach, 1);
+  const uint64_t angleBracket = below((word | 2 * kEach) ^ '>' * kEach, 1);
+  const uint64_t backslash = below(word ^ '\\' * kEach, 1);
+  return ((word | below(word, ' ') | quoteOrAmpersand | angleBracket | backslash) & 0x80 * kEach) ==
+         0;
+}
+
+// Copies a text of eight or more characters, and says whether that was all that it needed.
+bool CopyIfPlain(char* out, std::string_view text) {
+  for (size_t at = 0; at < text.size(); at += 8) {
+    const size_t from = std::min(at, text.size() - 8);
+    const uint64_t word = LoadWord(text.data() + from);
+    if (!AllPlain(word)) return false;
+    std::memcpy(out + from, &word, 8);
+  }
+  return true;
+}
+
+[[gnu::noinline]] char* WriteEscaped(char* out, std::string_view text, EscapeHtml html) {
+  const auto& plain = html == EscapeHtml::Yes ? kPlainInHtml : kPlain;
+  while (!text.empty()) {
+    if (plain[static_cast<uint8_t>(text[0])]) [[likely]] {
+      *out++ = text[0];
+      text.remove_prefix(1);
+    } else {
+      out = WriteSpecial(out, text);
+    }
+  }
   return out;
 }
 
@@ -73,20 +110,16 @@ Result<> AppendFloat(Buffer& out, Float value) {
 
 }  // namespace
 
+char* WriteJsonString(char* out, std::string_view text, EscapeHtml html) {
+  *out++ = '"';
+  out = text.size() >= 8 && CopyIfPlain(out, text) ? out + text.size()
+                                                   : WriteEscaped(out, text, html);
+  *out++ = '"';
+  return out;
+}
+
 void AppendJsonString(Buffer& out, std::string_view text, EscapeHtml html) {
-  const auto& plain = html == EscapeHtml::Yes ? kPlainInHtml : kPlain;
-  char* next = out.Reserve(text.size() * 6 + 2);
-  *next++ = '"';
-  while (!text.empty()) {
-    if (plain[static_cast<uint8_t>(text[0])]) [[likely]] {
-      *next++ = text[0];
-      text.remove_prefix(1);
-    } else {
-      next = WriteSpecial(next, text);
-    }
-  }
-  *next++ = '"';
-  out.Commit(next);
+  out.Commit(WriteJsonString(out.Reserve(JsonStringRoom(text)), text, html));
 }
 
 Result<> AppendJsonNumber(Buffer& out, double value) { return AppendFloat(out, value); }

@@ -26,14 +26,15 @@ void AppendKey(Buffer& out, std::string_view name) {
   out.Append(':');
 }
 
-// Whole blocks are quicker to copy than the exact length.
-void AppendKey(Buffer& out, FieldName name) {
+// Writes the key, and gives its end with `room` more after it. Whole blocks are quicker to copy
+// than the exact length.
+inline char* WriteKey(Buffer& out, FieldName name, size_t room) {
   const std::string_view key = name.JsonKey();
-  char* const start = out.Reserve(key.size() + FieldName::kKeyBlock);
+  char* const start = out.Reserve(key.size() + FieldName::kKeyBlock + room);
   for (size_t i = 0; i < key.size(); i += FieldName::kKeyBlock) {
     std::memcpy(start + i, key.data() + i, FieldName::kKeyBlock);
   }
-  out.Commit(start + key.size());
+  return start + key.size();
 }
 
 void AppendAddress(Buffer& out, const base::IPAddress& address) {
@@ -131,33 +132,46 @@ Result<> JsonEncoder::AppendNested(Buffer& out, const RecordFields& fields) {
 }
 
 // Sorts without comparing: every field sets the bit of its place, and the bits are read in order.
-Result<> JsonEncoder::WriteByPlace(Buffer& out, std::span<const Field> fields) {
-  std::ranges::fill(occupied_, 0);
+void JsonEncoder::SortByPlace(std::span<const Field> fields) {
+  if (std::ranges::any_of(fields,
+                          [&](auto& field) { return field.Name.Id() >= positions_.size(); })) {
+    order_ = FieldName::CurrentSortOrder();
+    positions_.resize(order_->size());
+    occupied_.resize(order_->size() / 64 + 1);
+  }
+  shape_.clear();
   for (uint32_t i = 0; i < fields.size(); ++i) {
-    const uint32_t id = fields[i].Name.Id();
-    if (id >= positions_.size()) [[unlikely]] {
-      order_ = FieldName::CurrentSortOrder();
-      positions_.resize(order_->size());
-      occupied_.resize(order_->size() / 64 + 1);
-      return WriteByPlace(out, fields);
-    }
-    const uint32_t place = (*order_)[id];
+    const uint32_t place = (*order_)[shape_.emplace_back(fields[i].Name).Id()];
     occupied_[place / 64] |= uint64_t{1} << place % 64;
     positions_[place] = i;
   }
+  sorted_.clear();
+  for (size_t word = 0; word < occupied_.size(); ++word) {
+    for (uint64_t bits = std::exchange(occupied_[word], 0); bits != 0; bits &= bits - 1) {
+      sorted_.push_back(positions_[word * 64 + std::countr_zero(bits)]);
+    }
+  }
+}
+
+Result<> JsonEncoder::WriteByPlace(Buffer& out, std::span<const Field> fields) {
+  // Records come in runs of one shape: the rows of a table, the flows of a template.
+  if (!std::ranges::equal(fields, shape_, {}, &Field::Name)) SortByPlace(fields);
 
   out.Append('{');
-  for (size_t word = 0; word < occupied_.size(); ++word) {
-    for (uint64_t bits = occupied_[word]; bits != 0; bits &= bits - 1) {
-      const auto& [name, value] = fields[positions_[word * 64 + std::countr_zero(bits)]];
-      AppendKey(out, name);
-      if (const auto number = value.AsUint()) {  // by far the commonest kind
-        base::AppendJsonNumber(out, *number);
-      } else {
-        RETURN_IF_ERROR(AppendJson(out, value));
-      }
-      out.Append(',');
+  for (const uint32_t position : sorted_) {
+    const auto& [name, value] = fields[position];
+    char* end = nullptr;
+    if (const auto number = value.AsUint()) {  // most fields are of these two kinds
+      end = base::WriteJsonNumber(WriteKey(out, name, base::kJsonNumberRoom), *number);
+    } else if (const auto text = value.AsText()) {
+      end = base::WriteJsonString(WriteKey(out, name, base::JsonStringRoom(*text)), *text);
+    } else {
+      out.Commit(WriteKey(out, name, 0));
+      RETURN_IF_ERROR(AppendJson(out, value));
+      end = out.Reserve(1);
     }
+    *end = ',';
+    out.Commit(end + 1);
   }
   Close(out, '}');
   return {};

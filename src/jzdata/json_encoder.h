@@ -31,6 +31,7 @@ class JsonEncoder {
     const jzdata::Value* Value;
   };
 
+  void SortByPlace(std::span<const Field> fields);
   Result<> WriteByPlace(base::Buffer& out, std::span<const Field> fields);
   Result<> WriteByText(base::Buffer& out, const RecordFields& fields);
   void Collect(const RecordFields& fields);
@@ -40,6 +41,8 @@ class JsonEncoder {
   FieldName::SortOrder order_;
   std::vector<uint64_t> occupied_;   // one bit for each place in the sort order
   std::vector<uint32_t> positions_;  // by place, the position among the record's fields
+  std::vector<FieldName> shape_;     // the names of the record that was sorted last
+  std::vector<uint32_t> sorted_;     // its positions, in the order of writing
   std::vector<NamedValue> named_;
 };
 

@@ -69,9 +69,9 @@ class RecordFields {
  private:
   static constexpr uint32_t kFree = UINT32_MAX;
 
-  // Ids that were interned together are consecutive; the odd factor spreads such runs apart.
+  // Ids that were interned together are consecutive; the golden ratio spreads them evenly.
   size_t Home(FieldName name) const {
-    return (name.Id() * 0x9e3779b1U >> 12) & (index_.size() - 1);
+    return uint64_t{name.Id() * 0x9e3779b1U} * index_.size() >> 32;
   }
 
   // Where the index holds the name, or would.

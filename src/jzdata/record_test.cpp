@@ -28,6 +28,14 @@ std::string Flat(const RecordFields& fields) {
   return std::string(out.View());
 }
 
+TEST(Value, KeepsTextsOfEveryLength) {
+  for (std::string text; text.size() < 30; text += static_cast<char>(0xf0 - text.size())) {
+    const Value value = text;
+    EXPECT_EQ(Value(value).AsText(), text);
+    EXPECT_NE(Value::FromBytes(base::AsBytes(text)), value);
+  }
+}
+
 TEST(RecordFields, AgreesWithAnOrdinaryMap) {
   std::mt19937 random(1);
   RecordFields fields;

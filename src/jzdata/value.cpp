@@ -13,14 +13,9 @@ Value Value::Share(Kind kind, std::span<T> elements) {
   return Value(kind, Far{data, elements.size()}, Storage::Shared);
 }
 
-void Value::CopyString(Kind kind, std::string_view text) {
-  if (text.size() > kInlineSize) {
-    *this = Share(kind, std::span(text));
-    return;
-  }
-  text.copy(raw_.Payload, text.size());
-  raw_.InlineSize = static_cast<uint8_t>(text.size());
-  raw_.Is = kind;
+Value::Raw Value::ShareText(Kind kind, std::string_view text) {
+  Value shared = Share(kind, std::span(text));
+  return std::exchange(shared.raw_, {});
 }
 
 Value Value::List(Kind kind, std::vector<Value> items) {
@@ -41,23 +36,26 @@ std::span<const Value> Value::Items() const {
 }
 
 std::span<const Member> Value::Members() const {
-  if (raw_.Is != Kind::Map) return {};
+  if (raw_.Is() != Kind::Map) return {};
   const Far far = Load<Far>();
   return {static_cast<const Member*>(far.Data), far.Size};
 }
 
-void Value::Release() {
-  SharedBlock* const block = Block();
+void Value::Release(const void* data, size_t size, Kind kind) {
+  SharedBlock* const block = Block(data);
   if (block->References.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  for (const Value& item : Items()) item.~Value();
-  for (const Member& member : Members()) member.~Member();
+  if (kind == Kind::Map) {
+    std::destroy_n(static_cast<const Member*>(data), size);
+  } else if (kind != Kind::Text && kind != Kind::Bytes) {
+    std::destroy_n(static_cast<const Value*>(data), size);
+  }
   operator delete(block);
 }
 
 bool Value::operator==(const Value& other) const {
-  if (raw_.Is != other.raw_.Is) return false;
+  if (raw_.Is() != other.raw_.Is()) return false;
   if (IsList()) return std::ranges::equal(Items(), other.Items());
-  switch (raw_.Is) {
+  switch (raw_.Is()) {
     case Kind::Null: return true;
     case Kind::Bool: return AsBool() == other.AsBool();
     case Kind::Float32: return AsFloat32() == other.AsFloat32();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -66,7 +68,7 @@ class Value {
   Value(FlowEncryption encryption) : Value(Kind::FlowEncryption, encryption) {}
 
   /// These copy the text.
-  Value(std::string_view text) { CopyString(Kind::Text, text); }
+  Value(std::string_view text) : Value(Kind::Text, text) {}
   Value(const std::string& text) : Value(std::string_view(text)) {}
   Value(const char* text) : Value(std::string_view(text)) {}
 
@@ -75,11 +77,7 @@ class Value {
     return Value(Kind::Text, Far{text.data(), text.size()}, Storage::Static);
   }
 
-  static Value FromBytes(base::ByteView bytes) {
-    Value value;
-    value.CopyString(Kind::Bytes, base::AsText(bytes));
-    return value;
-  }
+  static Value FromBytes(base::ByteView bytes) { return Value(Kind::Bytes, base::AsText(bytes)); }
 
   /// The items of the first three must be of the kind in the name.
   static Value TextList(std::vector<Value> items) { return List(Kind::TextList, std::move(items)); }
@@ -91,20 +89,22 @@ class Value {
   static Value Map(std::vector<Member> members);
 
   Value(const Value& other) noexcept : raw_(other.raw_) {
-    if (raw_.Where == Storage::Shared) Block()->References.fetch_add(1, std::memory_order_relaxed);
+    if (raw_.Where() == Storage::Shared)
+      Block(Load<Far>().Data)->References.fetch_add(1, std::memory_order_relaxed);
   }
-  Value(Value&& other) noexcept : raw_(other.raw_) { other.Forget(); }
+  Value(Value&& other) noexcept
+      : raw_{other.raw_.Words[0], other.raw_.Words[1], std::exchange(other.raw_.Words[2], 0)} {}
   Value& operator=(Value other) noexcept {
     std::swap(raw_, other.raw_);
     return *this;
   }
   ~Value() {
-    if (raw_.Where == Storage::Shared) Release();
+    if (raw_.Where() == Storage::Shared) Release(Load<Far>().Data, Load<Far>().Size, raw_.Is());
   }
 
-  Kind GetKind() const { return raw_.Is; }
-  bool IsNull() const { return raw_.Is == Kind::Null; }
-  bool IsList() const { return raw_.Is >= Kind::TextList && raw_.Is <= Kind::List; }
+  Kind GetKind() const { return raw_.Is(); }
+  bool IsNull() const { return raw_.Is() == Kind::Null; }
+  bool IsList() const { return raw_.Is() >= Kind::TextList && raw_.Is() <= Kind::List; }
 
   std::optional<bool> AsBool() const { return As<bool>(Kind::Bool); }
   std::optional<uint64_t> AsUint() const { return As<uint64_t>(Kind::Uint); }
@@ -124,10 +124,10 @@ class Value {
   // The views below end when this value is moved, assigned to or destroyed.
 
   std::optional<std::string_view> AsText() const {
-    return raw_.Is == Kind::Text ? std::optional(String()) : std::nullopt;
+    return raw_.Is() == Kind::Text ? std::optional(String()) : std::nullopt;
   }
   std::optional<base::ByteView> AsBytes() const {
-    return raw_.Is == Kind::Bytes ? std::optional(base::AsBytes(String())) : std::nullopt;
+    return raw_.Is() == Kind::Bytes ? std::optional(base::AsBytes(String())) : std::nullopt;
   }
 
   /// Empty unless it is a list of any kind, or a map.
@@ -151,52 +151,75 @@ class Value {
     std::atomic<size_t> References = 1;
   };
 
-  struct alignas(8) Raw {
-    char Payload[kInlineSize];
-    uint8_t InlineSize;
-    Storage Where;
-    Kind Is;
+  /// 21 bytes of payload, then the length of an inline text, the storage and the kind. They are
+  /// written as whole words only: reading back what was just written in pieces stalls the CPU.
+  struct Raw {
+    size_t InlineSize() const { return Words[2] >> 40 & 0xff; }
+    Storage Where() const { return static_cast<Storage>(Words[2] >> 48); }
+    Kind Is() const { return static_cast<Kind>(Words[2] >> 56); }
+
+    uint64_t Words[3];
   };
+  static_assert(std::endian::native == std::endian::little);
+
+  static constexpr uint64_t Tag(Kind kind, Storage where, uint64_t inlineSize = 0) {
+    return uint64_t(kind) << 56 | uint64_t(where) << 48 | inlineSize << 40;
+  }
 
   template <typename T>
   Value(Kind kind, const T& payload, Storage where = Storage::Inline) {
-    std::memcpy(raw_.Payload, &payload, sizeof payload);
-    raw_.Where = where;
-    raw_.Is = kind;
+    std::memcpy(raw_.Words, &payload, sizeof payload);
+    raw_.Words[2] |= Tag(kind, where);
+  }
+
+  Value(Kind kind, std::string_view text) {
+    const size_t size = text.size();
+    if (size > kInlineSize) {
+      raw_ = ShareText(kind, text);
+      return;
+    }
+    // The word that begins at `at`, read from where the text still has eight characters.
+    const auto word = [&](size_t at) -> uint64_t {
+      if (size <= at) return 0;
+      const size_t from = std::min(at, size - 8);
+      return base::LoadWord(text.data() + from) >> 8 * (at - from);
+    };
+    uint64_t first = size < 8 ? 0 : word(0);
+    for (size_t i = 0; size < 8 && i < size; ++i)
+      first |= uint64_t{static_cast<uint8_t>(text[i])} << 8 * i;
+    raw_ = {first, word(8), word(16) | Tag(kind, Storage::Inline, size)};
   }
 
   template <typename T>
   T Load() const {
     T payload;
-    std::memcpy(static_cast<void*>(&payload), raw_.Payload, sizeof payload);
+    std::memcpy(static_cast<void*>(&payload), raw_.Words, sizeof payload);
     return payload;
   }
 
   template <typename T>
   std::optional<T> As(Kind kind) const {
-    return raw_.Is == kind ? std::optional(Load<T>()) : std::nullopt;
+    return raw_.Is() == kind ? std::optional(Load<T>()) : std::nullopt;
   }
 
   std::string_view String() const {
-    if (raw_.Where == Storage::Inline) return {raw_.Payload, raw_.InlineSize};
+    if (raw_.Where() == Storage::Inline)
+      return {reinterpret_cast<const char*>(raw_.Words), raw_.InlineSize()};
     const Far far = Load<Far>();
     return {static_cast<const char*>(far.Data), far.Size};
   }
 
-  SharedBlock* Block() const {
-    return static_cast<SharedBlock*>(const_cast<void*>(Load<Far>().Data)) - 1;
-  }
-
-  void Forget() {
-    raw_.Where = Storage::Inline;
-    raw_.Is = Kind::Null;
+  static SharedBlock* Block(const void* data) {
+    return static_cast<SharedBlock*>(const_cast<void*>(data)) - 1;
   }
 
   static Value List(Kind kind, std::vector<Value> items);
   template <typename T>
   static Value Share(Kind kind, std::span<T> elements);
-  void CopyString(Kind kind, std::string_view text);
-  void Release();
+  static Raw ShareText(Kind kind, std::string_view text);
+
+  /// By value, so that no temporary needs an address and each can live in registers.
+  static void Release(const void* data, size_t size, Kind kind);
 
   Raw raw_{};
 };
