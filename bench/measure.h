@@ -21,10 +21,10 @@ void Keep(const T& value) {
   asm volatile("" : : "r"(&value) : "memory");
 }
 
-/// The CPU time of all threads of this process so far.
-inline double CpuNanos() {
+/// The CPU time so far, by default of all threads of this process.
+inline double CpuNanos(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 

@@ -45,7 +45,8 @@ Result<bool> Advance(const Packet& answer, const snmp::OID& root, snmp::OID& las
     return Fail("packet error: {}", String(answer.Error));
   for (const snmp::VarBind& binding : answer.VarBinds) {
     if (IsException(binding.Type) || !binding.OID.StartsWith(root)) return false;
-    if (binding.OID <= last) {
+    // Real agents repeat a binding within an answer, which cannot make the walk loop.
+    if (&binding == &answer.VarBinds.front() ? binding.OID <= last : binding.OID < last) {
       return Fail("OID not increasing: {} follows {}", binding.OID.String(), last.String());
     }
     RETURN_IF_ERROR(visit(binding));

@@ -44,6 +44,7 @@ class Client {
   Awaitable<snmp::Packet> GetNext(const snmp::BindingList& oids);
 
   /// Visits the bindings below `root` in order; exception bindings end the walk unvisited.
+  /// An OID that the agent repeats within one answer is visited again.
   Awaitable<> Walk(snmp::OID root, snmp::WalkFunc visit);
 
  private:
