@@ -16,6 +16,8 @@ void AppendText(Buffer& out, std::string_view text) {
   base::AppendJsonString(out, text, base::EscapeHtml::No);
 }
 
+void AppendFields(Buffer& out, Fields fields, const CoreOptions& options);
+
 struct ValueWriter {
   void operator()(std::string_view text) const { AppendText(Out, text); }
   void operator()(bool truth) const { Out.Append(truth ? "true" : "false"); }
@@ -27,7 +29,7 @@ struct ValueWriter {
   }
 
   void operator()(base::Duration duration) const {
-    if (Development) return AppendText(Out, base::FormatDuration(duration));
+    if (Options.Development) return AppendText(Out, base::FormatDuration(duration));
     (*this)(std::chrono::duration<double>(duration).count());
   }
 
@@ -40,8 +42,14 @@ struct ValueWriter {
     Out.Append(']');
   }
 
+  void operator()(Field::Object object) const {
+    Buffer members;
+    object.Describe(object.Self, [&](Fields fields) { AppendFields(members, fields, Options); });
+    Out.Append(fmt::format("{{{}}}", members.View().substr(members.View().find('"'))));
+  }
+
   Buffer& Out;
-  bool Development;
+  const CoreOptions& Options;
 };
 
 // Every field is written with the comma that goes before it.
@@ -50,7 +58,7 @@ void AppendFields(Buffer& out, Fields fields, const CoreOptions& options) {
     out.Append(options.Console ? ", " : ",");
     AppendText(out, field.Key);
     out.Append(options.Console ? ": " : ":");
-    std::visit(ValueWriter{out, options.Development}, field.Value);
+    std::visit(ValueWriter{out, options}, field.Value);
   }
 }
 

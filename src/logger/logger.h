@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <source_location>
@@ -21,6 +22,12 @@ enum class Level : uint8_t { Debug, Info, Warn, Error, Panic, Fatal };
 /// A named value of a log entry. It borrows its text, so it lives only within the logging call.
 struct Field {
   using TextList = std::span<const std::string>;
+  using Writer = std::function<void(std::initializer_list<Field>)>;
+
+  struct Object {
+    const void* Self;
+    void (*Describe)(const void* self, const Writer& write);
+  };
 
   Field(std::string_view key, std::string_view text) : Key(key), Value(text) {}
   Field(std::string_view key, const marrowgate::Error& error) : Field(key, error.Message()) {}
@@ -40,8 +47,17 @@ struct Field {
     }
   }
 
+  /// A value that is written as an object: it passes its members to the function that it is given.
+  template <typename T>
+  requires requires(const T& object, const Writer& write) { object.LogFields(write); }
+  Field(std::string_view key, const T& object)
+      : Key(key), Value(Object{&object, [](const void* self, const Writer& write) {
+                                 static_cast<const T*>(self)->LogFields(write);
+                               }}) {}
+
   std::string_view Key;
-  std::variant<std::string_view, bool, int64_t, uint64_t, double, base::Duration, TextList> Value;
+  std::variant<std::string_view, bool, int64_t, uint64_t, double, base::Duration, TextList, Object>
+      Value;
 };
 
 using Fields = std::initializer_list<Field>;

@@ -12,6 +12,8 @@ struct DeviceID {
   /// "192.0.2.1:161". IPv6 gets no brackets: this is a name, not a socket address.
   std::string String() const;
 
+  void LogFields(const auto& write) const { write({{"ip", IP}, {"port", Port}}); }
+
   auto operator<=>(const DeviceID&) const = default;
 
   std::string IP;  ///< as written in the device's definition
