@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "inputs/snmpinput/snmp_input.h"
 #include "outputs/kafkaproducer/kafkaproducer.h"
 
 namespace marrowgate::shell {
@@ -24,6 +25,15 @@ struct Module {
   std::string_view Component;  // whose namespaces it serves; empty for the global copy alone
   base::RunnerPtr (*Build)(const Site&);
 };
+
+base::RunnerPtr BuildSnmp(const Site& site) {
+  BuilderParams& params = site.Params;
+  return snmpinput::Build(
+      site.Conf.Input.Snmp,
+      {params.SnmpOperationGetResultStream, params.SnmpApplyDefinitionsStream,
+       params.SnmpControlSigStream, params.MetricsProvider, params.CiscoQosCache},
+      params.Logger);
+}
 
 base::RunnerPtr BuildCribl(const Site& site) {
   return cribl::Build(site.Namespace, site.Conf.Output.Cribl, site.Params.OutputStreamManager,
@@ -65,6 +75,7 @@ base::RunnerPtr BuildWriter(const Site& site) {
 
 // In the order of building, which for outputs is the order in which the writer serves them.
 constexpr Module kModules[] = {
+    {Stage::Input, conf::kTalvenor, "", BuildSnmp},
     {Stage::Output, kAllButPelmora, "OUTPUT_CRIBL", BuildCribl},
     {Stage::Output, kEveryApp, "OUTPUT_GENERIC_HTTP", BuildGenericHttp},
     {Stage::Output, kAllButPelmora, "OUTPUT_SPLUNK", BuildSplunk},
@@ -107,6 +118,7 @@ void Builder::Stop() {
     params_.RecordStream.Close();
 
   StopStage(Stage::Input);
+  close(params_.SnmpOperationGetResultStream, "snmpOperationGetResultStream len");
   StopStage(Stage::Processor);
   close(params_.RecordStream, "recordStream len");
   StopStage(Stage::Writer);

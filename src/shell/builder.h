@@ -9,7 +9,9 @@
 #include "logger/logger.h"
 #include "metrics/provider.h"
 #include "shell/universal_conf.h"
+#include "snmp/ciscoqoscache/cisco_qos_cache.h"
 #include "snmp/snmptype/control.h"
+#include "snmp/snmptype/get_result.h"
 
 namespace marrowgate::shell {
 
@@ -27,6 +29,8 @@ struct BuilderParams {
   snmptype::ControlSignalQueue SnmpControlSigStream{snmptype::kControlSignalQueueCapacity};
   snmptype::ApplyDefinitionsQueue SnmpApplyDefinitionsStream{
       snmptype::kApplyDefinitionsQueueCapacity};
+  snmptype::GetResultQueue SnmpOperationGetResultStream{snmptype::kGetResultQueueCapacity};
+  ciscoqoscache::CiscoQosCache CiscoQosCache{};
 };
 
 /// A module's place on the road, which is also the order of shutdown.

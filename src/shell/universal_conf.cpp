@@ -155,6 +155,7 @@ conf::Sections UniversalConf::Sections() {
     sections.push_back({std::move(path), section.Rows()});
   };
   add("", *this);
+  add("input.snmp", Input.Snmp);
   add("input.trap", Input.Trap);
   add("input.flow.benchmark", Input.FlowBenchmark);
   add("flow.server", FlowServer);

@@ -4,6 +4,7 @@
 
 #include "base/app.h"
 #include "conf/loader.h"
+#include "inputs/snmpinput/conf.h"
 #include "jzdata/options.h"
 #include "outputs/cribl/cribl.h"
 #include "outputs/generic_http/generic_http.h"
@@ -42,6 +43,7 @@ struct UniversalConf {
   int64_t MetricsInterval = 0;  ///< seconds
 
   struct {
+    snmpinput::Conf Snmp;
     TrapInputConf Trap;
     FlowBenchmarkConf FlowBenchmark;
   } Input;
