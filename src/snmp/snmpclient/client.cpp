@@ -66,6 +66,7 @@ class Client::Session {
       : dispatcher_(std::move(dispatcher)), opts_(std::move(opts)) {}
 
   const snmp::ClientOpts& Opts() const { return opts_; }
+  base::Instant LastSentAt() const { return lastSentAt_; }
 
   Result<> Connect() {
     if (opts_.MaxOIDs < 0) return Fail("the maximum number of OIDs cannot be negative");
@@ -128,6 +129,7 @@ class Client::Session {
       return {};
     };
     co_await self->dispatcher_->Run(exchange);
+    self->lastSentAt_ = exchange.FirstSentAt;
     if (!exchange.Outcome) co_return Fail(exchange.Outcome.error());
     co_return std::move(answer);
   }
@@ -158,6 +160,7 @@ class Client::Session {
       return {};
     };
     co_await dispatcher_->Run(exchange);
+    lastSentAt_ = exchange.FirstSentAt;
     if (exchange.Outcome) co_return std::move(reply);
     if (exchange.Outcome.error().Is(std::errc::timed_out)) engine_->Forget();
     co_return Fail(exchange.Outcome.error());
@@ -197,6 +200,7 @@ class Client::Session {
   bool overTcp_ = false;
   asio::ip::udp::endpoint agent_;
   std::unique_ptr<RemoteEngine> engine_;
+  base::Instant lastSentAt_;
   Exchange::List<&Exchange::InClient> exchanges_;
 };
 
@@ -206,6 +210,8 @@ Client::Client(Transport& transport, snmp::ClientOpts opts)
 Client::~Client() { Close(); }
 
 const snmp::ClientOpts& Client::Opts() const { return session_->Opts(); }
+
+base::Instant Client::LastSentAt() const { return session_->LastSentAt(); }
 
 Result<> Client::Connect() { return session_->Connect(); }
 

@@ -32,6 +32,9 @@ class Client {
 
   const snmp::ClientOpts& Opts() const;
 
+  /// When the request that ended last first left, after any wait behind those of other clients.
+  base::Instant LastSentAt() const;
+
   /// Checks the options and readies the sockets. It sends nothing and never waits.
   Result<> Connect();
 

@@ -107,7 +107,7 @@ void Dispatcher::Admit() {
 }
 
 void Dispatcher::Send(Exchange& exchange, base::Instant now) {
-  ++exchange.Tries;
+  if (++exchange.Tries == 1) exchange.FirstSentAt = now;
   exchange.SentAt = now;
   exchange.Deadline = now + exchange.Timeout;
   deadlines_.insert(deadlines_.end(), exchange);

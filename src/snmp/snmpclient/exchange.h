@@ -52,6 +52,7 @@ struct Exchange {
   std::optional<Error> LastRefusal;
   std::optional<Continuation> Resume;
   int64_t Tries = 0;
+  base::Instant FirstSentAt;
   base::Instant SentAt;
   base::Instant Deadline;
   std::shared_ptr<TcpTry> Stream;

@@ -16,10 +16,9 @@ boost::asio::awaitable<std::optional<base::Duration>> Auth(eventloop::EventLoop&
                                                            const std::stop_token& stop) {
   eventloop::Connection client(loop, opts, stop);
   if (!client.Connect()) co_return std::nullopt;
-  const base::Instant start = base::Clock::now();
   const Result<snmp::Packet> answer = co_await client.GetSysUpTime();
   if (!answer || answer->Error != snmp::ErrorStatus::NoError) co_return std::nullopt;
-  co_return base::Clock::now() - start;
+  co_return base::Clock::now() - client.LastSentAt();
 }
 
 }  // namespace
