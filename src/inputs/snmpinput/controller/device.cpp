@@ -86,10 +86,10 @@ void Device::Update(const def::Device& definition) {
 }
 
 void Device::Forget() {
-  services_.OpManagerLog.Info("initiating shutting down device polling - polls will be stopped",
-                              {{"device", id_}});
   services_.PollWorkerRegistry.Remove(id_);
   services_.ScheduleStore.Delete(id_);
+  services_.OpManagerLog.Info("initiating shutting down device polling - polls will be stopped",
+                              {{"device", id_}});
 }
 
 void Device::BeginDiscovery() {
