@@ -78,6 +78,10 @@ void MeasureCache() {
       bench::Keep(enricher->Fetch(keys[(i + thread * kCount / 8) % kCount]));
   });
   bench::ReportAtLeast("hits of 8 threads / of one", scaling, 5);
+  const double busyScaling = bench::Scaling(8, [&](int) {
+    for (size_t i = 0; i < kCount; ++i) bench::Keep(enricher->Fetch(keys[0]));
+  });
+  bench::ReportAtLeast("the same, all of one address", busyScaling, 5);
 }
 
 }  // namespace

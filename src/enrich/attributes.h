@@ -12,7 +12,8 @@ namespace marrowgate::enrich {
 /// What is known of one thing, by field name.
 using Attributes = jzdata::RecordFields;
 
-/// Attributes that a cache and its callers share, and nobody changes. Never null.
+/// Attributes that a cache and its callers share, and nobody changes. Never null. Hold one that a
+/// cache gave only for the record at hand: meanwhile it keeps that cache's old answers alive.
 using Answer = std::shared_ptr<const Attributes>;
 
 /// Copies, so that an answer that lives for hours holds no spare capacity.

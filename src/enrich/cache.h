@@ -14,13 +14,14 @@
 #include "base/striped_mutex.h"
 #include "enrich/attributes.h"
 #include "enrich/custodian.h"
+#include "enrich/lender.h"
 
 namespace marrowgate::enrich {
 
 /// The cache of every enricher. An entry lives for a fixed time after its last store, whatever its
 /// hits. Any thread may call any operation, and a store is seen as soon as it returns.
 ///
-/// `Key` has `==` and `hash_value`. `Value` is cheap to copy, as a hit hands out a copy.
+/// `Key` has `==` and `hash_value`. `Value` is an `Answer`, or else cheap to copy.
 template <typename Key, typename Value = Answer>
 class Cache {
  public:
@@ -45,10 +46,9 @@ class Cache {
     std::optional<Value> value;
     {
       const Hashed<Probe> hashed{key, Hash()(key)};
-      const auto entries = shards_[ShardOf(hashed.Code)].Read();
-      if (const auto found = entries->find(hashed); found != entries->end()) {
-        value = found->second.Cached;
-      }
+      const auto shard = shards_[ShardOf(hashed.Code)].Read();
+      const auto found = shard->Entries.find(hashed);
+      if (found != shard->Entries.end()) value = shard->Values.Lend(found->second.Cached);
     }
     if (const auto& count = value ? options_.CacheHitFunc : options_.CacheMissFunc) count();
     return value;
@@ -57,33 +57,36 @@ class Cache {
   /// Both renew the entry's life, and return whether the key is new. `Merge` keeps the attributes
   /// that the key has and `answer` lacks.
   bool Replace(const Key& key, Value value) {
-    return Store(key, [&](Value& cached, bool) { std::swap(cached, value); });
+    return Store(key, std::move(value), [](const Value&, Value&) {});
   }
   bool Merge(const Key& key, Answer answer) requires std::same_as<Value, Answer> {
-    return Store(key, [&](Answer& cached, bool isNew) {
-      if (!isNew) {
-        Attributes merged = *cached;
-        merged.Merge(Attributes(*answer));
-        answer = Share(merged);
-      }
-      cached.swap(answer);
+    return Store(key, std::move(answer), [](const Answer& cached, Answer& later) {
+      Attributes merged = *cached;
+      merged.Merge(Attributes(*later));
+      later = Share(merged);
     });
   }
 
-  void Purge(const Key& key) { shards_[ShardOf(Hash()(key))].Lock()->erase(key); }
+  void Purge(const Key& key) {
+    const auto shard = shards_[ShardOf(Hash()(key))].Lock();
+    const auto found = shard->Entries.find(key);
+    if (found == shard->Entries.end()) return;
+    shard->Values.Retire(std::move(found->second.Cached));
+    shard->Entries.erase(found);
+  }
 
   size_t Size() const {
     size_t size = 0;
-    for (const Shard& shard : shards_) size += shard.Read()->size();
+    for (const auto& shard : shards_) size += shard.Read()->Entries.size();
     return size;
   }
 
   /// A copy of all entries, in no particular order.
   std::vector<std::pair<Key, Value>> Entries() const {
     std::vector<std::pair<Key, Value>> copy;
-    for (const Shard& shard : shards_) {
-      const auto entries = shard.Read();
-      for (const auto& [key, entry] : *entries) copy.emplace_back(key, entry.Cached);
+    for (const auto& guarded : shards_) {
+      const auto shard = guarded.Read();
+      for (const auto& [key, entry] : shard->Entries) copy.emplace_back(key, entry.Cached);
     }
     return copy;
   }
@@ -117,39 +120,51 @@ class Cache {
   };
 
   // A store, a growing table or an expiry pass holds up the readers of one shard only.
-  using Table = boost::unordered_flat_map<Key, Entry, Hash, std::equal_to<>>;
-  using Shard = base::Guarded<Table, base::StripedMutex>;
+  struct Shard {
+    boost::unordered_flat_map<Key, Entry, Hash, std::equal_to<>> Entries;
+    Lender<Value> Values;
+  };
   static constexpr int kShardBits = 6;
 
   static size_t ShardOf(size_t hash) { return hash * 0x9e3779b97f4a7c15 >> (64 - kShardBits); }
 
-  template <typename Change>
-  bool Store(const Key& key, Change change) {
-    const auto life =
-        std::chrono::floor<std::chrono::seconds>(base::Seconds(options_.Custodian.TTL));
-    const int64_t expiry = ExpiryClock() + life.count();
-    const auto entries = shards_[ShardOf(Hash()(key))].Lock();
-    const auto [place, isNew] = entries->try_emplace(key);
-    change(place->second.Cached, isNew);
-    place->second.Expiry = expiry;
+  template <typename Combine>
+  bool Store(const Key& key, Value value, Combine combine) {
+    const base::Duration life = base::Seconds(options_.Custodian.TTL);
+    const int64_t expiry = ExpiryClock() + life / std::chrono::seconds(1);
+    const auto shard = shards_[ShardOf(Hash()(key))].Lock();
+    const auto [place, isNew] = shard->Entries.try_emplace(key);
+    if (!isNew) {
+      combine(place->second.Cached, value);
+      shard->Values.Retire(std::move(place->second.Cached));
+    }
+    place->second = {std::move(value), expiry};
     return isNew;
   }
 
   void Expire(int64_t now) {
-    for (Shard& shard : shards_) {
-      std::vector<std::pair<Key, Value>> expired;  // freed after the lock
-      erase_if(*shard.Lock(), [&](const auto& entry) {
-        if (entry.second.Expiry >= now) return false;
-        expired.emplace_back(entry.first, entry.second.Cached);
-        return true;
-      });
-      if (!options_.ExpiredFunc) continue;
-      for (const auto& entry : expired) options_.ExpiredFunc(entry.first);
+    for (auto& shard : shards_) {
+      const auto expired = TakeExpired(*shard.Lock(), now);  // and freed after the lock
+      for (const auto& [key, value] : expired) {
+        if (options_.ExpiredFunc) options_.ExpiredFunc(key);
+      }
     }
   }
 
+  static std::vector<std::pair<Key, Value>> TakeExpired(Shard& shard, int64_t now) {
+    std::vector<std::pair<Key, Value>> expired;
+    erase_if(shard.Entries, [&](const auto& entry) {
+      if (entry.second.Expiry >= now) return false;
+      expired.emplace_back(entry.first, entry.second.Cached);
+      shard.Values.Retire(entry.second.Cached);
+      return true;
+    });
+    shard.Values.Release();
+    return expired;
+  }
+
   const Options options_;
-  std::vector<Shard> shards_ = std::vector<Shard>(1 << kShardBits);
+  std::vector<base::Guarded<Shard, base::StripedMutex>> shards_{1 << kShardBits};
   std::jthread custodian_;
 };
 

@@ -37,6 +37,23 @@ TEST(Cache, MergesIntoANewAnswer) {
   EXPECT_FALSE(cache.Find(1));
 }
 
+TEST(Cache, FreesOldAnswersOnlyAfterThoseLentComeBack) {
+  Cache<int> cache({.Custodian = {.PassDelay = 0}});
+  std::weak_ptr<const Attributes> first;
+  {
+    const Answer answer = AnswerOf({{"a"_field, 1}});
+    first = answer;
+    cache.Replace(1, answer);
+  }
+  std::optional<Answer> lent = cache.Find(1);
+  for (int i = 0; i < 1000; ++i) cache.Replace(1, AnswerOf({}));
+  cache.Purge(1);
+  ASSERT_FALSE(first.expired());
+  EXPECT_EQ(*lent.value()->Find("a"_field), Value(1));
+  lent.reset();
+  EXPECT_TRUE(first.expired());
+}
+
 TEST(Cache, ReplacesAndFindsByAView) {
   Cache<std::string, int> cache({});
   cache.Replace("key", 1);
