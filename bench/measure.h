@@ -57,8 +57,8 @@ double Scaling(int threads, Work&& work) {
           work(i);
         });
       }
+      const auto start = std::chrono::steady_clock::now();  // the workers may preempt this thread
       ready.count_down();
-      const auto start = std::chrono::steady_clock::now();
       pool.clear();
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       best = std::min(best, took.count());
