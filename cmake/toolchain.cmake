@@ -20,6 +20,11 @@ if(MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 add_link_options(LINKER:--as-needed)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_AR)
+  # Plain ar and ranlib each load the plug-in of every installed compiler, which takes far longer.
+  set(CMAKE_CXX_ARCHIVE_CREATE "${CMAKE_CXX_COMPILER_AR} qcs <TARGET> <OBJECTS>")
+  set(CMAKE_CXX_ARCHIVE_FINISH "")
+endif()
 
 add_compile_options(
   -Wall -Wextra -Werror -Wnon-virtual-dtor -Wimplicit-fallthrough
