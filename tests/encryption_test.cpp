@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/files.h"
 #include "testkit/collector.h"
 
 namespace marrowgate {
@@ -59,6 +60,17 @@ TEST_F(Encryption, ASopsConfigurationNeedsNoToolButTheRightKey) {
   ExpectStart("sops");
   dir_.Write("c.yaml", testkit::AgeKeys().Sops(kConfig));
   ExpectRefusal("sops", "no identity matched any of the recipients");
+}
+
+TEST_F(Encryption, ASupportBundleHoldsThePlainTextAndLeavesTheFileEncrypted) {
+  const std::string encrypted = keys_.Sops("secret: plain\n");
+  dir_.Write("c/d.yaml", encrypted);
+  Collector talvenor(keys_.ConfigSettings("sops"), {"-s", "-sl", dir_.MakeDir("l"), "-sc",
+                                                    dir_.Path("c"), "-so", dir_.Path("out")});
+  ASSERT_EQ(talvenor.Wait(), 0);
+  const std::string bundle = base::WalkFiles(dir_.Path("out")).value().at(0);
+  EXPECT_EQ(testkit::RunCommand({"tar", "xzOf", bundle, "configs/c/d.yaml"}), "secret: plain\n");
+  EXPECT_EQ(dir_.Read("c/d.yaml"), encrypted);
 }
 
 }  // namespace

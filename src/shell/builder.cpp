@@ -114,8 +114,8 @@ void Builder::Stop() {
   };
 
   // After a signal during start-up there is no writer, and nobody to drain the processors' records.
-  if (std::ranges::count(running_, Stage::Writer, &Running::Stage) == 0)
-    params_.RecordStream.Close();
+  const bool hasWriter = std::ranges::count(running_, Stage::Writer, &Running::Stage) > 0;
+  if (!hasWriter) params_.RecordStream.Close();
 
   StopStage(Stage::Input);
   close(params_.SnmpOperationGetResultStream, "snmpOperationGetResultStream len");

@@ -1,13 +1,14 @@
 #include "shell/support_bundle.h"
 
 #include "base/text.h"
+#include "conf/encrypt/settings.h"
 #include "metrics/stats.h"
 #include "shell/support/bundler.h"
 
 namespace marrowgate::shell {
 
 std::vector<std::string> PrivateKeyFiles(UniversalConf conf) {
-  std::vector<std::string> files;
+  std::vector<std::string> files = {encrypt::PrivateKeyPath(conf.App)};
   const auto consider = [&](std::string_view name, const std::string& path) {
     if (name.ends_with("_PRIVATE_KEY_FILE_PATH") || name.ends_with("_KEY_FILEPATH"))
       files.push_back(path);

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/thread.h"
 #include "base/time_text.h"
+#include "conf/encrypt/encrypt.h"
 #include "shell/support/tarball.h"
 
 namespace marrowgate::support {
@@ -135,6 +136,7 @@ Result<> Bundler::BundleConfigs(const std::string& target) const {
   log_.Info("retrieving configs from configs directory",
             {{"configsDirPath", options_.ConfigDirPath}});
   RETURN_IF_ERROR(copier_.Copy(options_.ConfigDirPath, target), "error copying configs");
+  if (options_.Decrypt && base::IsDirectory(target)) return encrypt::DecryptTree(target);
   return {};
 }
 
