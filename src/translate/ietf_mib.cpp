@@ -70,6 +70,7 @@ void ietfSnmpV2TcDisplayString(Element& e) {
 void ietfSnmpV2TcDateAndTime(Element& e, base::ByteView bytes) {
   if (bytes.size() < 8) return;
   const auto octet = [&](size_t at) { return static_cast<int8_t>(bytes[at]); };
+  if (octet(0) < 0) return;  // long before 1970, where a carry could wrap the 16-bit year
   const year_month month =
       year(base::BigBytesToInt32(bytes.first(2))) / January + months(octet(2) - 1);
   milliseconds time = sys_days(month / 1).time_since_epoch() + days(octet(3) - 1) +

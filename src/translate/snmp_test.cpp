@@ -90,6 +90,7 @@ TEST(IetfMib, ConvertsTimes) {
       {303, Hex("270f 0c1f 173b3b 00"), "x=253402300799000"},
       {303, Hex("270f 0c1f 173b3b 00"), "", {.TimestampPrecision = 1ns}},
       {303, Hex("0000 0000 000000 00"), ""},
+      {303, Hex("8000 0001 000000 00"), ""},  // the month before the year -32768
       {303, Hex("07e8 010f 0c2238"), ""},
   });
 }
