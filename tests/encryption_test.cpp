@@ -6,6 +6,8 @@
 
 #include "base/files.h"
 #include "testkit/collector.h"
+#include "testkit/snmp_files.h"
+#include "testkit/snmpd.h"
 
 namespace marrowgate {
 namespace {
@@ -71,6 +73,35 @@ TEST_F(Encryption, ASupportBundleHoldsThePlainTextAndLeavesTheFileEncrypted) {
   const std::string bundle = base::WalkFiles(dir_.Path("out")).value().at(0);
   EXPECT_EQ(testkit::RunCommand({"tar", "xzOf", bundle, "configs/c/d.yaml"}), "secret: plain\n");
   EXPECT_EQ(dir_.Read("c/d.yaml"), encrypted);
+}
+
+TEST_F(Encryption, AnEncryptedConfigurationUnlocksEncryptedDeviceFiles) {
+  const testkit::Snmpd agent("rocommunity hush-hush 127.0.0.1");
+  for (const std::string type : {"standard", "sops"}) {
+    SCOPED_TRACE(type);
+    const auto sealed = [&](const std::string& yaml) {
+      return type == "sops" ? keys_.Sops(yaml) : keys_.Encrypt(yaml);
+    };
+    const testkit::SnmpFiles files(testkit::SnmpFiles::kStarter);
+    files.Write("defaults/device.yml", sealed(fmt::format("default: {{port: {}}}", agent.Port())));
+    files.Write("devices/devices.yml",
+                sealed("one: {ip: 127.0.0.1, version: 2c, communities: [hush-hush], "
+                       "device_groups: [network_device]}"));
+    dir_.Write("c.yaml", sealed(fmt::format("{0}_ENABLE: true\n"
+                                            "{0}_TYPE: {1}\n"
+                                            "{0}_PRIVATE_KEY_FILE_PATH: {2}\n"
+                                            "{0}_PUBLIC_KEY: {3}\n",
+                                            "JZ_INPUT_SNMP_DEVICE_DEFINITIONS_SECURE_STORE", type,
+                                            keys_.PrivateKeyFile(), keys_.PublicKey())));
+
+    base::Environment settings = keys_.ConfigSettings(type);
+    settings["JZ_LOGGER_LEVEL"] = "debug";
+    Collector talvenor(files.Settings(settings), {"-c", dir_.Path("c.yaml")});
+    EXPECT_TRUE(talvenor.WaitForOutput("completed discovery for device"));
+    EXPECT_EQ(talvenor.Terminate(), 0);
+    for (const char* secret : {"hush-hush", "AGE-SECRET-KEY"})
+      EXPECT_THAT(talvenor.Stdout() + talvenor.Stderr(), testing::Not(HasSubstr(secret)));
+  }
 }
 
 }  // namespace
