@@ -4,6 +4,7 @@
 
 #include "inputs/snmpinput/snmp_input.h"
 #include "outputs/kafkaproducer/kafkaproducer.h"
+#include "processors/snmpprocessor/snmp_processor.h"
 
 namespace marrowgate::shell {
 namespace {
@@ -33,6 +34,14 @@ base::RunnerPtr BuildSnmp(const Site& site) {
       {params.SnmpOperationGetResultStream, params.SnmpApplyDefinitionsStream,
        params.SnmpControlSigStream, params.MetricsProvider, params.CiscoQosCache},
       params.Logger);
+}
+
+base::RunnerPtr BuildSnmpProcessor(const Site& site) {
+  BuilderParams& params = site.Params;
+  return snmpprocessor::Build(site.Conf.Processor, site.Conf.Input.Snmp.Enable,
+                              {params.SnmpOperationGetResultStream, params.RecordStream,
+                               params.MetricsProvider, params.CiscoQosCache},
+                              params.Logger);
 }
 
 base::RunnerPtr BuildCribl(const Site& site) {
@@ -76,6 +85,7 @@ base::RunnerPtr BuildWriter(const Site& site) {
 // In the order of building, which for outputs is the order in which the writer serves them.
 constexpr Module kModules[] = {
     {Stage::Input, conf::kTalvenor, "", BuildSnmp},
+    {Stage::Processor, conf::kTalvenor, "", BuildSnmpProcessor},
     {Stage::Output, kAllButPelmora, "OUTPUT_CRIBL", BuildCribl},
     {Stage::Output, kEveryApp, "OUTPUT_GENERIC_HTTP", BuildGenericHttp},
     {Stage::Output, kAllButPelmora, "OUTPUT_SPLUNK", BuildSplunk},
