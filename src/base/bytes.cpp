@@ -31,12 +31,15 @@ int HexValue(char c) {
 }  // namespace
 
 std::string EncodeHex(ByteView bytes, std::string_view separator) {
-  std::string text;
-  text.reserve(bytes.size() * (2 + separator.size()));
+  if (bytes.empty()) return {};
+  std::string text(bytes.size() * (2 + separator.size()) - separator.size(), '\0');
+  char* out = text.data();
   for (const uint8_t byte : bytes) {
-    if (!text.empty()) text += separator;
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 15];
+    if (out != text.data()) {
+      for (const char c : separator) *out++ = c;
+    }
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 15];
   }
   return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <prometheus/metric_family.h>
 
 #include "base/guarded.h"
+#include "base/striped_mutex.h"
 
 // Everything here is safe from any thread, and a metric lives as long as its registry.
 namespace marrowgate::metrics {
@@ -20,15 +22,21 @@ using Labels = std::map<std::string, std::string>;
 using MetricFamily = prometheus::MetricFamily;
 using MetricType = prometheus::MetricType;
 
-/// All threads add to one atomic number, so on the road count a batch at a time.
+/// Each thread adds to a part of its own, so workers that count every record do not contend.
 class Counter {
  public:
-  void Inc() { counter_.Increment(); }
-  void Add(double amount) { counter_.Increment(amount); }
-  double Value() const { return counter_.Value(); }
+  void Inc() { Add(1); }
+  void Add(double amount) { parts_[base::OwnStripe()].Increment(amount); }
+  double Value() const {
+    double sum = 0;
+    for (const Part& part : parts_) sum += part.Value();
+    return sum;
+  }
 
  private:
-  prometheus::Counter counter_;
+  struct alignas(64) Part : prometheus::Counter {};
+
+  std::array<Part, base::kStripes> parts_;
 };
 
 class Gauge {

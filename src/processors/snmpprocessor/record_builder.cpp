@@ -12,16 +12,16 @@ using snmptype::SnmpOpGetResult;
 
 constexpr bool kTag = true;
 
-/// The form that translators take; null for a binding without a value.
-Value NormalValue(const snmp::VarBind& binding) {
+/// The form that translators take, where that is not the form received. Null writes no field.
+std::optional<Value> Normalised(const snmp::VarBind& binding) {
   const auto type = static_cast<uint8_t>(binding.Type);
-  if (type < 1 || type > 127) return {};
+  if (type < 1 || type > 127) return Value();
   if (const auto number = binding.Value.AsFloat32()) return double{*number};
   if (binding.Type == snmp::Asn1BER::IPAddress && binding.Value.AsText()) {
     const auto address = base::IPAddress::Parse(*binding.Value.AsText());
     return address ? Value(address->Unmapped()) : Value();
   }
-  return binding.Value;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -111,11 +111,11 @@ void RecordBuilder::AddIndex(const SnmpOpGetResult& result, const ObjectPlan& pl
   std::optional<int64_t> objects;
   for (const IndexPlan& component : plan.Index) {
     std::optional<int64_t> first = reader.Peek();
-    Value value = reader.Next(component.Type);
+    const Value value = reader.Next(component.Type);
     if (value.IsNull()) first.reset();
     if (component.Qos == IndexPlan::QosRole::Policy) policy = first;
     if (component.Qos == IndexPlan::QosRole::Objects) objects = first;
-    AddValue(component.Value, std::move(value));
+    AddValue(component.Value, value);
   }
   if (!policy) return;
   Add({.Value = ToValue({result.DeviceID, *policy}), .Enrich = kEnrichCiscoQosIfName});
@@ -128,15 +128,16 @@ void RecordBuilder::AddBindings(const SnmpOpGetResult& result, const ObjectPlan&
   const snmptype::PolledAttribute* first = instance.Object()->Attributes.data();
   for (size_t position = 0; const snmp::VarBind& binding : result.VarBinds) {
     if (const snmptype::PolledAttribute* attribute = instance.Find(binding.OID, position++)) {
-      AddValue(plan.Attributes[attribute - first], NormalValue(binding));
+      const std::optional<Value> normal = Normalised(binding);
+      AddValue(plan.Attributes[attribute - first], normal ? *normal : binding.Value);
     }
   }
 }
 
-void RecordBuilder::AddValue(const ValuePlan& plan, Value value) {
+void RecordBuilder::AddValue(const ValuePlan& plan, const Value& value) {
   if (value.IsNull()) return;
-  if (plan.Expansion != Expansion::None) return AddEnumeration(plan, std::move(value));
-  Add({plan.Name, std::move(value), plan.Rev, plan.Translate, plan.Enrich});
+  if (plan.Expansion != Expansion::None) return AddEnumeration(plan, value);
+  Add({plan.Name, value, plan.Rev, plan.Translate, plan.Enrich});
 }
 
 void RecordBuilder::AddEnumeration(const ValuePlan& plan, Value value) {

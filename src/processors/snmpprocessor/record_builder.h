@@ -37,7 +37,7 @@ class RecordBuilder {
   void AddFixed(const snmptype::SnmpOpGetResult& result, const base::IPAddress& address);
   void AddIndex(const snmptype::SnmpOpGetResult& result, const ObjectPlan& plan);
   void AddBindings(const snmptype::SnmpOpGetResult& result, const ObjectPlan& plan);
-  void AddValue(const ValuePlan& plan, jzdata::Value value);
+  void AddValue(const ValuePlan& plan, const jzdata::Value& value);
   void AddEnumeration(const ValuePlan& plan, jzdata::Value value);
   void Add(jzdata::RawIE&& ie);
 

@@ -24,7 +24,10 @@ Result<OIDInventoryPtr> OIDInventory::Make(PolledObjectPtr object, snmp::ObjectI
 
 const PolledAttribute* OIDInventory::Find(const snmp::OID& oid, size_t position) const {
   std::string_view column = base::AsText(oid.Encoded());
-  if (!column.ends_with(encodedIndex_)) return nullptr;
+  // An index is mostly a byte or two, for which this beats the call behind `ends_with`.
+  const auto differs =
+      std::mismatch(encodedIndex_.rbegin(), encodedIndex_.rend(), column.rbegin(), column.rend());
+  if (differs.first != encodedIndex_.rend()) return nullptr;
   column.remove_suffix(encodedIndex_.size());
 
   const auto matches = [&](const PolledAttribute& attribute) {
