@@ -47,6 +47,10 @@ Result<std::unique_ptr<Components>> NewCachedComponents(const jzdata::Options& o
     ASSIGN_OR_RETURN(components->EnrichIPaddr,
                      NewEnricher<enrichipaddr::EnrichIPaddr>(
                          enrichipaddr::OptionsFrom(options.IPAddr), "enrich_ipaddr", provider));
+    enrichnetif::Options netif = enrichnetif::OptionsFrom(options.Netif);
+    netif.Snmp.Access = {};  // the access file is for flows only
+    ASSIGN_OR_RETURN(components->EnrichNetif,
+                     NewEnricher<enrichnetif::EnrichNetif>(netif, "enrich_netif", provider));
   }
   return components;
 }

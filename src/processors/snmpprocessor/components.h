@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "enrich/enrichipaddr/enrich_ipaddr.h"
+#include "enrich/enrichnetif/enrich_netif.h"
 #include "jzdata/options.h"
 #include "metrics/provider.h"
 #include "processors/snmpprocessor/counter_rate_cache.h"
@@ -16,6 +17,7 @@ namespace marrowgate::snmpprocessor {
 struct Components {
   const ciscoqoscache::CiscoQosCache& CiscoQosCache;
   std::shared_ptr<enrichipaddr::EnrichIPaddr> EnrichIPaddr;  ///< null while enrichment is off
+  std::shared_ptr<enrichnetif::EnrichNetif> EnrichNetif;     ///< likewise; no record consults it
   snmpprocessor::SnmpEnum SnmpEnum;
   CounterRateCache CounterRate;
 };

@@ -4,6 +4,7 @@
 #include "snmp/key_cache.h"
 #include "snmp/snmpclient/blocking_client.h"
 #include "snmp/snmpclient/inspect.h"
+#include "testkit/fleet.h"
 #include "testkit/results.h"
 #include "testkit/snmpd.h"
 #include "testkit/wait.h"
@@ -165,17 +166,11 @@ std::string AsNetSnmpPrints(const snmp::VarBind& binding) {
 class Recording : public testing::TestWithParam<const char*> {};
 
 TEST_P(Recording, IsWalkedAsBySnmpbulkwalk) {
-  const auto packed = testkit::SharedPath(fmt::format("data/devices/{}.snmprec.bz2", GetParam()));
-  if (!packed) GTEST_SKIP() << "the shared recordings of devices are absent";
+  if (!testkit::Fleet::Available()) GTEST_SKIP() << "the shared recordings of devices are absent";
+  const testkit::Fleet fleet({}, testkit::Fleet::Recording(GetParam()));
+  const uint16_t port = fleet.Port();
   const testkit::TempDir files;
-  const uint16_t port = testkit::FreePort();
-  const testkit::ChildProcess fleet(
-      {testkit::BuildPath("test/fleet"), "--port", std::to_string(port), "--recording",
-       files.Write("device", testkit::RunCommand({"bzcat", *packed}))});
-  ClientOpts opts = Opts(port, Version::V2c);
-  opts.Timeout = std::chrono::milliseconds(100);
-  opts.Retries = 600;  // it is still starting
-  BlockingClient client(opts);
+  BlockingClient client(Opts(port, Version::V2c));
   Must(client.Connect());
 
   size_t total = 0;
