@@ -19,6 +19,13 @@ void RecordFields::Reserve(size_t count) {
   for (uint32_t i = 0; i < fields_.size(); ++i) index_[Slot(fields_[i].Name)] = i;
 }
 
+void RecordFields::Prefetch() const {
+  constexpr size_t kCacheLine = 64;
+  for (const auto bytes : {std::as_bytes(std::span(index_)), std::as_bytes(std::span(fields_))}) {
+    for (size_t i = 0; i < bytes.size(); i += kCacheLine) __builtin_prefetch(&bytes[i]);
+  }
+}
+
 void RecordFields::Clear() {
   fields_.clear();
   owned_.clear();

@@ -26,6 +26,9 @@ class RecordFields {
   void Reserve(size_t count);
   void Clear();
 
+  /// Starts to fetch the fields into this core's cache. A record off a queue was made on another.
+  void Prefetch() const;
+
   /// Null if there is no such field.
   const Value* Find(FieldName name) const {
     const uint32_t position = fields_.empty() ? kFree : index_[Slot(name)];

@@ -34,6 +34,7 @@ void HttpBatchWorker::Run(jzdata::RecordQueue& queue) {
       if (now < batch.Deadline.Due()) continue;
       batch.Deadline.Advance(now);
       Flush(batch);
+      ReleaseSpare();
     }
   }
   for (Batch& batch : batches_) {
@@ -47,6 +48,7 @@ void HttpBatchWorker::ReceiveAll(std::vector<jzdata::Record>& records) {
   for (const jzdata::Record& record : records) received.Increment(record.Type);
   received.AddTo(engine_.Metrics.RecordsReceived);
   for (jzdata::Record& record : records) {
+    if (&record != &records.back()) (&record + 1)->Fields.Prefetch();
     if (const Result<> taken = Receive(record); !taken) {
       engine_.Metrics.ErroredRecords.Inc(DataStoreLabel(record.Type));
       log_.Error(taken.error().Message());
@@ -89,13 +91,21 @@ Result<> HttpBatchWorker::Add(Batch& batch, jzdata::Record& record) {
 void HttpBatchWorker::Flush(Batch& batch) {
   BatchPayload& filling = batch.Filling;
   if (filling.Body.Empty()) return;
+  const size_t size = filling.Body.Size();
   engine_.Payloads.Push(std::move(filling), abandon_);
   batch.Log.Debug("resetting buffer");
   filling.Records = {};
   filling.Body = engine_.Spares.TryPop().value_or(base::Buffer());
+  filling.Body.Reserve(size + size / 8);  // the next is likely as long, and growing means copying
   batch.Log.Debug("resetting ticker");
   batch.Deadline.Reset(engine_.Options.FlushInterval);
   batch.Log.Debug("batchRunner flushed");
+}
+
+// A deadline means that the load is light, so what a burst or a stall took is given back.
+void HttpBatchWorker::ReleaseSpare() {
+  if (std::cmp_greater(engine_.Spares.Size(), engine_.Options.ConnectionWorkers))
+    engine_.Spares.TryPop();
 }
 
 base::Instant HttpBatchWorker::NextDeadline() const {

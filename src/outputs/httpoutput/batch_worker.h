@@ -30,6 +30,7 @@ class HttpBatchWorker {
   Result<> Receive(jzdata::Record& record);
   Result<> Add(Batch& batch, jzdata::Record& record);
   void Flush(Batch& batch);
+  void ReleaseSpare();
   base::Instant NextDeadline() const;
 
   Engine& engine_;

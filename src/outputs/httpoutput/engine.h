@@ -43,7 +43,7 @@ struct Engine {
   base::Queue<BatchPayload> Payloads{kWaitingBodies};
 
   /// The memory of sent bodies. Fresh pages for each would cost as much as the encoding.
-  base::Queue<base::Buffer> Spares{static_cast<size_t>(Options.ConnectionWorkers)};
+  base::Queue<base::Buffer> Spares{kWaitingBodies};
 };
 
 }  // namespace marrowgate::httpoutput
