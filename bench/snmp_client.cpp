@@ -120,7 +120,7 @@ void Run() {
       pdu.Integer(snmp::DecodeMessage(datagram)->ID());
       pdu.Raw(tail);
     });
-    return std::vector{snmp::EncodeMessage(snmp::Version::V2c, "", pdu.Take())};
+    return std::vector(1, snmp::EncodeMessage(snmp::Version::V2c, "", pdu.Take()));
   });
 
   const double bare = BareNanos(agent.Port(), snmp::EncodeMessage(snmp::Version::V2c, "", request));
