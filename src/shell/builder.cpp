@@ -55,6 +55,20 @@ base::RunnerPtr BuildGenericHttp(const Site& site) {
                              site.Params.MetricsProvider, site.Params.Logger);
 }
 
+search::BuildParams SearchParams(const Site& site) {
+  BuilderParams& params = site.Params;
+  return {site.Namespace, params.ShutdownCtx, params.OutputStreamManager, params.MetricsProvider,
+          params.Logger,  params.AppTypes,    params.CollectorVersion};
+}
+
+base::RunnerPtr BuildElasticsearch(const Site& site) {
+  return elasticsearch::Build(site.Conf.Output.Elasticsearch, SearchParams(site));
+}
+
+base::RunnerPtr BuildOpensearch(const Site& site) {
+  return opensearch::Build(site.Conf.Output.Opensearch, SearchParams(site));
+}
+
 base::RunnerPtr BuildSplunk(const Site& site) {
   return splunk::Build(site.Namespace, site.Conf.Output.Splunk, site.Params.OutputStreamManager,
                        site.Params.MetricsProvider, site.Params.Logger);
@@ -88,6 +102,8 @@ constexpr Module kModules[] = {
     {Stage::Processor, conf::kTalvenor, "", BuildSnmpProcessor},
     {Stage::Output, kAllButPelmora, "OUTPUT_CRIBL", BuildCribl},
     {Stage::Output, kEveryApp, "OUTPUT_GENERIC_HTTP", BuildGenericHttp},
+    {Stage::Output, kAllButPelmora, "OUTPUT_ELASTICSEARCH", BuildElasticsearch},
+    {Stage::Output, kEveryApp, "OUTPUT_OPENSEARCH", BuildOpensearch},
     {Stage::Output, kAllButPelmora, "OUTPUT_SPLUNK", BuildSplunk},
     {Stage::Output, kAllButPelmora, "OUTPUT_KAFKA", BuildKafka},
     {Stage::Output, kEveryApp, "OUTPUT_MONITOR", BuildMonitor},

@@ -95,6 +95,12 @@ std::optional<conf::Setting> FindRow(const conf::Sections& sections, std::string
 // copy, so what belongs to the processor or an input is taken from the global configuration.
 void Derive(UniversalConf& conf, const UniversalConf& global) {
   conf.Output.GenericHTTP.TimestampPrecision = global.Processor.TimestampPrecision;
+  conf.Output.Elasticsearch.TimestampPrecision = global.Processor.TimestampPrecision;
+  conf.Output.Elasticsearch.SnmpInputObjectDefsDirPath =
+      global.Input.Snmp.Definitions.ObjectsDirectory;
+  conf.Output.Opensearch.TimestampPrecision = global.Processor.TimestampPrecision;
+  conf.Output.Opensearch.SnmpInputObjectDefsDirPath =
+      global.Input.Snmp.Definitions.ObjectsDirectory;
   conf.Output.Splunk.TimestampPrecision = global.Processor.TimestampPrecision;
   conf.Output.Kafka.TimestampPrecision = global.Processor.TimestampPrecision;
   conf.Trap.PoolSize = global.Processor.PoolSize;
@@ -163,6 +169,8 @@ conf::Sections UniversalConf::Sections() {
   add("processor.trap", Trap);
   add("output.cribl", Output.Cribl);
   add("output.generic.http", Output.GenericHTTP);
+  add("output.elasticsearch", Output.Elasticsearch);
+  add("output.opensearch", Output.Opensearch);
   add("output.splunk.hec", Output.Splunk);
   add("output.kafka", Output.Kafka);
   add("output.monitor", Output.Monitor);

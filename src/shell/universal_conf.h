@@ -10,6 +10,8 @@
 #include "outputs/generic_http/generic_http.h"
 #include "outputs/kafkaproducer/conf.h"
 #include "outputs/monitor/monitor.h"
+#include "outputs/search/elasticsearch/elasticsearch.h"
+#include "outputs/search/opensearch/opensearch.h"
 #include "outputs/splunk/splunk.h"
 #include "outputs/stdoutput/stdout.h"
 #include "outputs/writer/writer.h"
@@ -53,6 +55,8 @@ struct UniversalConf {
   struct {
     cribl::Conf Cribl;
     generic_http::Conf GenericHTTP;
+    elasticsearch::Conf Elasticsearch;
+    opensearch::Conf Opensearch;
     splunk::Conf Splunk;
     kafkaproducer::Conf Kafka;
     monitor::Conf Monitor;

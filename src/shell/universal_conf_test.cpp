@@ -60,6 +60,36 @@ TEST(UniversalConf, ACopyIsValidatedOnlyInItsOwnSection) {
             "no error");
 }
 
+TEST(UniversalConf, EveryProgramHasItsDefaults) {
+  using base::AppName;
+  const std::tuple<AppName, bool, std::string_view> cases[] = {
+      {AppName::Talvenor, false, "marrowgate"},    {AppName::Miravest, false, "marrowgate"},
+      {AppName::Kestrale, false, "marrowgate"},    {AppName::KestralePelmora, true, "network"},
+      {AppName::KestraleDovrin, false, "network"},
+  };
+  for (const auto& [app, opensearch, policy] : cases) {
+    const UniversalConf conf = UniversalConf(app).NewDefaultConf();
+    EXPECT_EQ(conf.Output.Opensearch.Enable, opensearch) << String(app);
+    EXPECT_EQ(conf.Output.Opensearch.IndexTemplatePolicy, policy) << String(app);
+  }
+}
+
+TEST(UniversalConf, ASearchOutputsCopyTakesPrecisionAndObjectsFromTheGlobalSettings) {
+  const NamespacedConf confs =
+      Must(Load({{"JZ_A_OUTPUT_ELASTICSEARCH_MAX_RETRIES", "7"},
+                 {"JZ_A_OUTPUT_OPENSEARCH_RETRY_MAX", "7"},
+                 {"JZ_PROCESSOR_TIMESTAMP_PRECISION", "us"},
+                 {"JZ_INPUT_SNMP_OBJECT_DEFINITIONS_DIRECTORY_PATH", "/o"}}));
+  const search::Conf copies[] = {
+      confs.Namespaces.at({"A", "OUTPUT_ELASTICSEARCH"}).Output.Elasticsearch,
+      confs.Namespaces.at({"A", "OUTPUT_OPENSEARCH"}).Output.Opensearch};
+  for (const search::Conf& copy : copies) {
+    EXPECT_EQ(copy.MaxRetries, 7);
+    EXPECT_EQ(copy.TimestampPrecision, "us");
+    EXPECT_EQ(copy.SnmpInputObjectDefsDirPath, "/o");
+  }
+}
+
 TEST(UniversalConf, EveryRuleNamesAKnownCheckAndMember) {
   UniversalConf conf = UniversalConf(base::AppName::Talvenor).NewDefaultConf();
   for (const conf::Section& section : conf.Sections()) {

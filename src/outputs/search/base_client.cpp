@@ -37,7 +37,8 @@ std::string Answer::ErrorJson() const {
 
 Failure Answer::Unexpected() const { return Fail("unexpected status code {}: {}", Status, Json()); }
 
-BaseClient::BaseClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options, std::stop_token stop)
+BaseClient::BaseClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options,
+                       std::stop_token stop)
     : profile_(profile),
       cluster_(std::move(cluster)),
       address_(base::CleanPath(cluster_.Addresses.front())),
@@ -73,10 +74,13 @@ Result<int> BaseClient::Head(std::string_view path) const {
   return response.Status;
 }
 
-Result<httpclient::Response> BaseClient::Send(std::string_view method, std::string_view path, std::string_view body) const {
-  ASSIGN_OR_RETURN(const httpclient::Request request, cluster_.NewRequest(method, address_, path, body));
+Result<httpclient::Response> BaseClient::Send(std::string_view method, std::string_view path,
+                                              std::string_view body) const {
+  ASSIGN_OR_RETURN(const httpclient::Request request,
+                   cluster_.NewRequest(method, address_, path, body));
   Result<httpclient::Response> response = http_.Do(request, stop_);
-  if (!response && base::Contains(response.error().Message(), "EOF")) return EOFError(response.error());
+  if (!response && base::Contains(response.error().Message(), "EOF"))
+    return EOFError(response.error());
   return InContext(method == "PUT" ? profile_.Client.Put : "", std::move(response));
 }
 

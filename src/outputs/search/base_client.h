@@ -31,7 +31,8 @@ struct Answer {
 class BaseClient {
  public:
   /// The profile must outlive the client. `stop` aborts every request.
-  BaseClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options, std::stop_token stop);
+  BaseClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options,
+             std::stop_token stop);
 
   Result<Answer> Get(std::string_view path) const;
   Result<Answer> Post(std::string_view path, std::string_view body) const;
@@ -42,7 +43,8 @@ class BaseClient {
   Result<int> Head(std::string_view path) const;
 
  private:
-  Result<httpclient::Response> Send(std::string_view method, std::string_view path, std::string_view body = {}) const;
+  Result<httpclient::Response> Send(std::string_view method, std::string_view path,
+                                    std::string_view body = {}) const;
 
   const Profile& profile_;
   const Cluster cluster_;

@@ -31,19 +31,24 @@ constexpr TsdsRoute kTsdsRoutes[] = {
 
 Result<httpclient::Request> BuildHttpRequest(const Cluster& cluster, const std::string& path,
                                              std::string_view address, std::string_view body) {
-  ASSIGN_OR_RETURN(httpclient::Request request, cluster.NewRequest("POST", address, path, body), "error while creating a new request");
+  ASSIGN_OR_RETURN(httpclient::Request request, cluster.NewRequest("POST", address, path, body),
+                   "error while creating a new request");
   return request;
 }
 
 }  // namespace
 
-httpoutput::BatchManager NewBatchManager(const Conf& conf, const Cluster& cluster, const templates::Naming& naming,
-                                         AppType app, std::string_view collectorVersion) {
+httpoutput::BatchManager NewBatchManager(const Conf& conf, const Cluster& cluster,
+                                         const templates::Naming& naming, AppType app,
+                                         std::string_view collectorVersion) {
   if (conf.AllowedRecordTypes.empty()) return {};
   const jzdata::AllowedRecordTypes allowed(conf.AllowedRecordTypes);
-  const schemamap::DocumentOptions document{conf.ECSEnable, conf.TimestampPrecision, conf.TimestampSource, conf.DropFields, collectorVersion};
+  const schemamap::DocumentOptions document{conf.ECSEnable, conf.TimestampPrecision,
+                                            conf.TimestampSource, conf.DropFields,
+                                            collectorVersion};
   const auto strategy = [&](bool tsds, std::string path) -> httpoutput::BatchStrategy {
-    return {BulkItemEncoder(naming, document, tsds), std::bind_front(BuildHttpRequest, cluster, std::move(path))};
+    return {BulkItemEncoder(naming, document, tsds),
+            std::bind_front(BuildHttpRequest, cluster, std::move(path))};
   };
   if (!conf.TSDSEnable) return NewDefaultBatchManager(allowed, strategy(false, "/_bulk"));
 
@@ -52,8 +57,10 @@ httpoutput::BatchManager NewBatchManager(const Conf& conf, const Cluster& cluste
     if (route.App != app || !allowed.IsAllowed(route.Type)) continue;
     const std::string stream = templates::TsdsName(BuildBaseIndexName(naming, route.Type, app));
     manager.BatchRouter[static_cast<size_t>(route.Type)] = route.BatchId;
-    manager.BatchStrategies.emplace(route.BatchId, route.BatchId == kDefaultBatch
-            ? strategy(false, "/_bulk") : strategy(true, fmt::format("/{}/_bulk", httpclient::Escape(stream))));
+    manager.BatchStrategies.emplace(
+        route.BatchId, route.BatchId == kDefaultBatch
+                           ? strategy(false, "/_bulk")
+                           : strategy(true, fmt::format("/{}/_bulk", httpclient::Escape(stream))));
   }
   return manager;
 }

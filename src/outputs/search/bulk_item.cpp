@@ -20,10 +20,13 @@ Result<> BulkItemEncoder::operator()(jzdata::Record& record, base::Buffer& body)
   return {};
 }
 
-std::string_view BulkItemEncoder::IndexAction(const jzdata::Record& record, schemamap::Timestamp time) {
+std::string_view BulkItemEncoder::IndexAction(const jzdata::Record& record,
+                                              schemamap::Timestamp time) {
   constexpr uint64_t kSecondsPerDay = 86'400;
-  const uint64_t seconds = naming_.Period == templates::IndexPeriod::Rollover
-                               ? 0 : base::TimeTicksConv(time.Ticks, time.Unit, std::chrono::seconds(1));
+  const uint64_t seconds =
+      naming_.Period == templates::IndexPeriod::Rollover
+          ? 0
+          : base::TimeTicksConv(time.Ticks, time.Unit, std::chrono::seconds(1));
   const uint64_t day = seconds / kSecondsPerDay;
   Action& action = actions_[static_cast<size_t>(record.Type)];
   if (action.Line.empty() || action.Day != day || action.App != record.App) {

@@ -10,7 +10,9 @@ namespace {
 Result<std::string> ParseAddressFromCloudID(std::string_view cloudID) {
   const std::vector<std::string_view> halves = base::Split(cloudID, ':');
   if (halves.size() != 2) {
-    return Fail("invalid cloudID - error splitting cloudID on ':' - results in more than two parts - {}", cloudID);
+    return Fail(
+        "invalid cloudID - error splitting cloudID on ':' - results in more than two parts - {}",
+        cloudID);
   }
   const std::optional<base::Bytes> decoded = base::DecodeBase64(halves[1]);
   if (!decoded) return Fail("error while decoding string - illegal base64 data");
@@ -22,7 +24,8 @@ Result<std::string> ParseAddressFromCloudID(std::string_view cloudID) {
 }  // namespace
 
 Result<httpclient::Request> Cluster::NewRequest(std::string_view method, std::string_view address,
-                                                std::string_view path, std::string_view body) const {
+                                                std::string_view path,
+                                                std::string_view body) const {
   const std::string url = httpclient::MakeURL(Transport.TLSEnable, address, path);
   ASSIGN_OR_RETURN(httpclient::Request request, httpclient::NewRequest(method, url, body));
   request.SetHeader("Content-Type", "application/json");
@@ -34,7 +37,8 @@ Result<Cluster> ResolveCluster(const Conf& conf, const logger::Logger& log) {
   Cluster cluster{
       .Transport = {conf.TLSEnable, conf.TLSSkipVerification, conf.TLSCACertFilepath,
                     conf.ClientCACertFilepath, conf.ClientCertFilepath, conf.ClientKeyFilepath},
-      .Auth = {conf.APIKey, conf.Password, conf.Username, conf.AWSAccessKey, conf.AWSSecretKey, conf.AWSRegion},
+      .Auth = {conf.APIKey, conf.Password, conf.Username, conf.AWSAccessKey, conf.AWSSecretKey,
+               conf.AWSRegion},
   };
   if (conf.CloudID.empty()) {
     for (const std::string_view address : base::Split(conf.Addresses, ',')) {

@@ -4,7 +4,8 @@ namespace marrowgate::search {
 namespace {
 
 Result<httpclient::Request> BuildHealthCheck(const Cluster& cluster, std::string_view address) {
-  ASSIGN_OR_RETURN(httpclient::Request request, cluster.NewRequest("GET", address, ""), "error while creating a new request");
+  ASSIGN_OR_RETURN(httpclient::Request request, cluster.NewRequest("GET", address, ""),
+                   "error while creating a new request");
   return request;
 }
 
@@ -14,7 +15,8 @@ Result<> ResolveHealthCheck(const Result<httpclient::Response>& response) {
   }
   if (!response) return Wrap(response.error(), "error while performing request");
   if (response->Status == 200) return {};
-  return Fail("unexpected healthcheck status code {}{}{}", response->Status, response->Body.empty() ? "" : ": ", response->Body);
+  return Fail("unexpected healthcheck status code {}{}{}", response->Status,
+              response->Body.empty() ? "" : ": ", response->Body);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace marrowgate::search {
 /// Stores templates. Without `overwrite` it leaves those that exist as they are.
 class TemplateInstaller {
  public:
-  TemplateInstaller(const RestClient& client, std::string_view outputName, bool overwrite, const logger::Logger& log);
+  TemplateInstaller(const RestClient& client, std::string_view outputName, bool overwrite,
+                    const logger::Logger& log);
 
   /// Eight at a time, with `pause` after each attempt. A chunk is sent again until it succeeds, so
   /// only `stop` makes this return false.

@@ -22,9 +22,11 @@ Result<> InsertPolicy(const RestClient& client, const Profile& profile, std::str
 
 }  // namespace
 
-Result<> EnsurePolicy(const RestClient& client, const Profile& profile, std::string_view id, const logger::Logger& log) {
+Result<> EnsurePolicy(const RestClient& client, const Profile& profile, std::string_view id,
+                      const logger::Logger& log) {
   const std::string_view kind = profile.Policy.Kind;
-  ASSIGN_OR_RETURN(const bool exists, PolicyExists(client, profile, id), "error while checking if {} policy exists", kind);
+  ASSIGN_OR_RETURN(const bool exists, PolicyExists(client, profile, id),
+                   "error while checking if {} policy exists", kind);
   if (exists) {
     log.Info(fmt::format("{} policy '{}' already exists", kind, id));
     return {};

@@ -25,7 +25,8 @@ Result<Answer> ResourceSvc::Delete(std::string_view name) const {
 }
 
 Result<bool> AliasSvc::AliasExists(std::string_view alias) const {
-  ASSIGN_OR_RETURN(const int status, InContext(profile_.Client.AliasExists, client_.Head(Below("/_alias", alias))));
+  ASSIGN_OR_RETURN(const int status,
+                   InContext(profile_.Client.AliasExists, client_.Head(Below("/_alias", alias))));
   if (status != 200 && status != 404) return Fail("unexpected response status code - {}", status);
   return status == 200;
 }
@@ -38,7 +39,8 @@ Result<Answer> AliasSvc::DeleteAlias(std::string_view index, std::string_view al
   return client_.Delete(Below(Below("/", index) + "/_alias", alias));
 }
 
-RestClient::RestClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options, std::stop_token stop)
+RestClient::RestClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options,
+                       std::stop_token stop)
     : base_(profile, std::move(cluster), std::move(options), std::move(stop)),
       Policy(base_, profile.Policy.Path, profile.Policy.Requests),
       ComponentTemplate(base_, "/_component_template"),

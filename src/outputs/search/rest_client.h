@@ -43,7 +43,8 @@ class RestClient {
   const BaseClient base_;
 
  public:
-  RestClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options, std::stop_token stop = {});
+  RestClient(const Profile& profile, Cluster cluster, httpclient::ClientOptions options,
+             std::stop_token stop = {});
 
   const ResourceSvc Policy;
   const ResourceSvc ComponentTemplate;

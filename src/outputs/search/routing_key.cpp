@@ -41,8 +41,10 @@ struct Endpoint {
 };
 
 void AppendEndpoints(KeyText& text, const RecordFields& fields) {
-  Endpoint first{At(fields, "flow.dst.ip.addr"_field).AsAddress(), At(fields, "flow.dst.l4.port.id"_field).AsUint()};
-  Endpoint second{At(fields, "flow.src.ip.addr"_field).AsAddress(), At(fields, "flow.src.l4.port.id"_field).AsUint()};
+  Endpoint first{At(fields, "flow.dst.ip.addr"_field).AsAddress(),
+                 At(fields, "flow.dst.l4.port.id"_field).AsUint()};
+  Endpoint second{At(fields, "flow.src.ip.addr"_field).AsAddress(),
+                  At(fields, "flow.src.l4.port.id"_field).AsUint()};
   if (first.Address && second.Address &&
       std::ranges::lexicographical_compare(second.Address->Bytes(), first.Address->Bytes())) {
     std::swap(first, second);
@@ -55,7 +57,8 @@ void AppendEndpoints(KeyText& text, const RecordFields& fields) {
 
 Value BuildRoutingPathKey(const RecordFields& fields) {
   KeyText text;
-  if (const auto exporter = At(fields, "flow.export.ip.addr"_field).AsAddress()) text.append(exporter->String());
+  if (const auto exporter = At(fields, "flow.export.ip.addr"_field).AsAddress())
+    text.append(exporter->String());
   AppendEndpoints(text, fields);
   AppendPart(text, At(fields, "l4.proto.name"_field).AsText());
   if (!AppendPart(text, At(fields, "icmp.type.name"_field).AsText()) &&

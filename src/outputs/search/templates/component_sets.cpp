@@ -63,11 +63,14 @@ ComponentSet FlowSet(SchemaType schema, bool tsds) {
   if (schema == SchemaType::Ecs) {
     Append(set,
            {.Stem = "flow-ecs",
-            .Words = "agent client destination ecs event group host network observer server source user",
+            .Words =
+                "agent client destination ecs event group host network observer server source user",
             .Version = kEcsVersion,
             .WithTsdsForm = "client destination host network observer server source"},
            tsds);
-    Append(set, {.Stem = "flow-ecs-norix", .Words = "app flow ip l4 user", .WithTsdsForm = "flow l4"}, tsds);
+    Append(set,
+           {.Stem = "flow-ecs-norix", .Words = "app flow ip l4 user", .WithTsdsForm = "flow l4"},
+           tsds);
     norix.Without = "app event flow host ip l4 user";
   }
   Append(set, norix, tsds);
@@ -91,7 +94,9 @@ ComponentSet FlowTelemetrySet(SchemaType schema) {
 ComponentSet SnmpTelemetrySet(SchemaType schema, bool tsds) {
   ComponentSet set;
   if (schema == SchemaType::Ecs) Append(set, {"telemetry-ecs", kEcsFieldSets, kEcsVersion});
-  Append(set, {.Stem = "telemetry-norix", .Words = "record snmp system rndtrip", .WithTsdsForm = "snmp"}, tsds);
+  Append(set,
+         {.Stem = "telemetry-norix", .Words = "record snmp system rndtrip", .WithTsdsForm = "snmp"},
+         tsds);
   set.emplace_back(kGeneratedRow);
   return set;
 }

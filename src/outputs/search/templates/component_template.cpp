@@ -12,7 +12,8 @@ Result<std::string_view> CarriedBody(std::string_view row) {
   const std::string path = BodyPath(row);
   const std::span<const base::EmbeddedFile> files = TemplateFiles();
   const auto file = std::ranges::find(files, path, &base::EmbeddedFile::Name);
-  if (file == files.end()) return Fail("component template '{}' has no body {}", ComponentName(row), path);
+  if (file == files.end())
+    return Fail("component template '{}' has no body {}", ComponentName(row), path);
   return file->Content;
 }
 
@@ -33,7 +34,8 @@ Result<std::vector<ComponentTemplate>> GenerateComponentTemplates(
   for (const IndexTemplate& indexTemplate : indexTemplates) {
     for (const std::string& row : indexTemplate.ComposedOf) {
       if (!taken.insert(row).second) continue;
-      ASSIGN_OR_RETURN(const std::string_view body, row == kGeneratedRow ? generatedBody : CarriedBody(row));
+      ASSIGN_OR_RETURN(const std::string_view body,
+                       row == kGeneratedRow ? generatedBody : CarriedBody(row));
       components.push_back({ComponentName(row), std::string(body)});
     }
   }

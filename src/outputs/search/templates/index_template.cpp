@@ -20,18 +20,12 @@ constexpr SortRow kTelemetrySort[] = {
 };
 
 constexpr SortRow kFlowSort[] = {
-    {"l4.proto.name", "network.transport"},
-    {"flow.server.as.asn", "server.as.number"},
-    {"flow.client.as.asn", "client.as.number"},
-    {"flow.dst.as.asn", "destination.as.number"},
-    {"flow.src.as.asn", "source.as.number"},
-    {"flow.export.ip.addr", "host.ip"},
-    {"flow.server.l4.port.id", "server.port"},
-    {"flow.server.ip.addr", "server.ip"},
-    {"flow.client.ip.addr", "client.ip"},
-    {"flow.dst.ip.addr", "destination.ip"},
-    {"flow.src.ip.addr", "source.ip"},
-    {"@timestamp", "@timestamp", "desc"},
+    {"l4.proto.name", "network.transport"},     {"flow.server.as.asn", "server.as.number"},
+    {"flow.client.as.asn", "client.as.number"}, {"flow.dst.as.asn", "destination.as.number"},
+    {"flow.src.as.asn", "source.as.number"},    {"flow.export.ip.addr", "host.ip"},
+    {"flow.server.l4.port.id", "server.port"},  {"flow.server.ip.addr", "server.ip"},
+    {"flow.client.ip.addr", "client.ip"},       {"flow.dst.ip.addr", "destination.ip"},
+    {"flow.src.ip.addr", "source.ip"},          {"@timestamp", "@timestamp", "desc"},
 };
 
 }  // namespace
@@ -42,10 +36,14 @@ std::vector<IndexTemplate> MakeIndexTemplates(const jzdata::AllowedRecordTypes& 
   const SchemaType schema = params.Naming.Schema;
   const bool tsds = params.TSDSEnable;
   const auto has = [&](AppType input) { return std::ranges::count(inputs, input) > 0; };
-  const auto flowSends = [&](RecordType type) { return has(AppType::Flow) && allowed.IsAllowed(type); };
+  const auto flowSends = [&](RecordType type) {
+    return has(AppType::Flow) && allowed.IsAllowed(type);
+  };
 
   std::vector<IndexTemplate> selected;
-  const auto add = [&](const IndexKind& kind) { selected.push_back(BuildIndexTemplate(kind, params)); };
+  const auto add = [&](const IndexKind& kind) {
+    selected.push_back(BuildIndexTemplate(kind, params));
+  };
 
   // Option records share the flow index, but have no route to a data stream.
   if (flowSends(RecordType::Flow) || (flowSends(RecordType::FlowOption) && !tsds)) {
@@ -55,7 +53,8 @@ std::vector<IndexTemplate> MakeIndexTemplates(const jzdata::AllowedRecordTypes& 
     add({RecordType::Telemetry, AppType::Flow, FlowTelemetrySet(schema)});
   }
   if (has(AppType::Snmp)) {
-    add({RecordType::Telemetry, AppType::Snmp, SnmpTelemetrySet(schema, tsds), "snmp.object.entity", kTelemetrySort});
+    add({RecordType::Telemetry, AppType::Snmp, SnmpTelemetrySet(schema, tsds), "snmp.object.entity",
+         kTelemetrySort});
   }
   if (flowSends(RecordType::AsPathHop) || flowSends(RecordType::IfaHop)) {
     add({RecordType::AsPathHop, AppType::None, PathSet(schema)});

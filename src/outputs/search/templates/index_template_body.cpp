@@ -38,7 +38,8 @@ object CommonSettings(const IndexTemplateParams& params, std::string_view alias)
   return index;
 }
 
-object DefaultSettings(const IndexKind& kind, const IndexTemplateParams& params, std::string_view alias) {
+object DefaultSettings(const IndexKind& kind, const IndexTemplateParams& params,
+                       std::string_view alias) {
   object index = CommonSettings(params, alias);
   if (params.StorageOptimizationEnable && !kind.Sort.empty()) {
     index["sort"] = SortSettings(kind.Sort, params.Naming.Schema);
@@ -85,7 +86,8 @@ object Mappings(SchemaType schema, bool tsds) {
   if (!tsds) mappings["_source"] = object{{"enabled", true}};
   mappings["date_detection"] = false;
   mappings["numeric_detection"] = false;
-  const object strings{{"mapping", Typed("keyword")}, {"match_mapping_type", "string"}, {"match", "*"}};
+  const object strings{
+      {"mapping", Typed("keyword")}, {"match_mapping_type", "string"}, {"match", "*"}};
   mappings["dynamic_templates"].emplace_array().push_back(object{{"string_fields", strings}});
   mappings["properties"] = Properties(schema, tsds);
   return mappings;
@@ -97,7 +99,8 @@ IndexTemplate BuildIndexTemplate(const IndexKind& kind, const IndexTemplateParam
   const Naming& naming = params.Naming;
   const bool tsds = params.TSDSEnable && !kind.RoutingPath.empty();
   const std::string name = BuildBaseIndexName(naming, kind.Type, kind.App);
-  const std::string alias = naming.Period == IndexPeriod::Rollover && !tsds ? RolloverAlias(name) : "";
+  const std::string alias =
+      naming.Period == IndexPeriod::Rollover && !tsds ? RolloverAlias(name) : "";
 
   object body;
   body["version"] = naming.Schema == SchemaType::Ecs ? 800'000'205 : 205;
@@ -109,8 +112,9 @@ IndexTemplate BuildIndexTemplate(const IndexKind& kind, const IndexTemplateParam
   array& composedOf = body["composed_of"].emplace_array();
   for (const std::string& row : kind.Components) composedOf.emplace_back(ComponentName(row));
   if (tsds) body["data_stream"].emplace_object();
-  body["template"] = object{{"settings", tsds ? TsdsSettings(kind, params) : DefaultSettings(kind, params, alias)},
-                            {"mappings", Mappings(naming.Schema, tsds)}};
+  body["template"] =
+      object{{"settings", tsds ? TsdsSettings(kind, params) : DefaultSettings(kind, params, alias)},
+             {"mappings", Mappings(naming.Schema, tsds)}};
   return {{tsds ? TsdsName(name) : name, base::MarshalJson(body).value()}, kind.Components, alias};
 }
 

@@ -36,7 +36,8 @@ Result<> Merge(Mappings& mappings, const std::string& path, const Mapping& mappi
               base::Quote(path), base::Quote(kept.Type), base::Quote(mapping.Type));
 }
 
-Result<> AddField(Mappings& mappings, const std::string& name, std::string_view syntax, std::string_view metric) {
+Result<> AddField(Mappings& mappings, const std::string& name, std::string_view syntax,
+                  std::string_view metric) {
   const std::optional<MappingType> type = SyntaxToMappingType(syntax);
   if (name.empty() || !type) return {};
   const Mapping mapping{type->Type, TimeSeriesMetric(metric, type->Type), type->Yields};
@@ -53,8 +54,9 @@ Result<std::string> Body(const Mappings& mappings) {
     if (!field.TimeSeriesMetric.empty()) mapping["time_series_metric"] = field.TimeSeriesMetric;
     dynamicTemplates.push_back(object{{path, object{{"path_match", path}, {"mapping", mapping}}}});
   }
-  const object body{{"version", 205},
-                    {"template", object{{"mappings", object{{"dynamic_templates", dynamicTemplates}}}}}};
+  const object body{
+      {"version", 205},
+      {"template", object{{"mappings", object{{"dynamic_templates", dynamicTemplates}}}}}};
   ASSIGN_OR_RETURN(const std::string compact, base::MarshalJson(body));
   base::Buffer text;
   base::AppendIndentedJson(text, compact, "  ");
@@ -64,7 +66,8 @@ Result<std::string> Body(const Mappings& mappings) {
 }  // namespace
 
 // The first metric kind that is met stays, so it matters that the definitions are sorted maps.
-Result<std::string> GenerateSnmpInputComponentTemplate(const def::ById<def::Object>& objects, bool tsds) {
+Result<std::string> GenerateSnmpInputComponentTemplate(const def::ById<def::Object>& objects,
+                                                       bool tsds) {
   Mappings mappings;
   for (const auto& [id, definition] : objects) {
     for (const def::ObjectIndex& index : definition.Index) {

@@ -53,7 +53,8 @@ std::string_view Stem(std::string_view syntax) {
 std::optional<MappingType> SyntaxToMappingType(std::string_view syntax) {
   if (!def::LookupSyntax(syntax)) return {};
   const auto matches = [stem = Stem(syntax)](std::string_view pattern) {
-    return pattern.ends_with('*') ? stem.starts_with(pattern.substr(0, pattern.size() - 1)) : stem == pattern;
+    return pattern.ends_with('*') ? stem.starts_with(pattern.substr(0, pattern.size() - 1))
+                                  : stem == pattern;
   };
   for (const Row& row : kRows) {
     if (std::ranges::any_of(base::Split(row.Syntaxes, ' '), matches)) return row.Mapping;
