@@ -30,8 +30,8 @@ struct Rig {
       : Engine(engine == kElastic ? elasticsearch::Profile() : opensearch::Profile()),
         Fake(engine, "*") {
     const base::AppType input = base::AppType::Snmp;
-    Params.IndexTemplates = MakeIndexTemplates(jzdata::AllowedRecordTypes(), {&input, 1},
-                                               {.Lifecycle = Engine.Lifecycle});
+    Params.IndexTemplates = templates::MakeIndexTemplates(jzdata::AllowedRecordTypes(), {&input, 1},
+                                                          {.Lifecycle = Engine.Lifecycle});
     Params.ComponentTemplates =
         testkit::Must(GenerateComponentTemplates(Params.IndexTemplates, kEmptyComponent));
   }
