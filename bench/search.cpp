@@ -35,7 +35,7 @@ double NanosPerRecord(const jzdata::Record& model, Encode encode) {
     for (size_t i = 0; i < kBatch; ++i) records.push_back(model.Clone());
     body.Clear();
     const double start = bench::CpuNanos();
-    for (jzdata::Record& record : records) encode(record, body).value();
+    for (jzdata::Record& record : records) bench::Keep(encode(record, body));
     best = std::min(best, (bench::CpuNanos() - start) / kBatch);
   }
   return best;

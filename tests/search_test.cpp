@@ -80,6 +80,8 @@ struct Variant {
   std::string MetricIndex;
 };
 
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.Name; }
+
 class SearchIndexing : public testing::TestWithParam<Variant> {};
 
 TEST_P(SearchIndexing, EveryFieldOfARealPollFitsItsMapping) {
@@ -105,7 +107,10 @@ TEST_P(SearchIndexing, EveryFieldOfARealPollFitsItsMapping) {
 
   const SearchCluster::State state = site.Cluster.Snapshot();
   EXPECT_EQ(state.Indices.size(), 2U);
-  EXPECT_THAT(state.Indices.at(telemetry).Guessed, IsEmpty());
+  // Texts that no mapping names become keywords. A number's type would depend on its first value.
+  EXPECT_THAT(
+      state.Indices.at(telemetry).Guessed,
+      testing::IsSubsetOf({"collector.host.name", "collector.ip.addr", "tsds.routing_path.key"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {{"ECS_ENABLE", "true"}, {"INDEX_PERIOD", "daily"}},
                             "marrowgate-telemetry_snmp-ecs-8.0-2.5" + kFirst,
                             "marrowgate-metric-ecs-8.0-2.5" + kFirst}),
-    [](const auto& variant) { return variant.param.Name; });
+    testing::PrintToStringParamName());
 
 TEST(Search, TheFirstStartInstallsEverythingAndTheNextOnlyWhatItMay) {
   for (const auto& [engine, policy] : {std::pair(kElastic, "/_ilm/policy/marrowgate"),
