@@ -24,14 +24,6 @@ using namespace testkit;
 
 constexpr std::string_view kReady = "[call-home]: disabled";
 
-std::string Curl(const Collector& collector, std::string_view path,
-                 std::vector<std::string> options = {}, std::string_view scheme = "http") {
-  options.insert(
-      options.begin(),
-      {"curl", "-sS", fmt::format("{}://127.0.0.1:{}{}", scheme, collector.ApiPort(), path)});
-  return RunCommand(options);
-}
-
 TEST(Start, EndsWithAReason) {
   struct Case {
     std::vector<std::string> Arguments;

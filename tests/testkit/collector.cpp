@@ -91,4 +91,12 @@ const boost::json::value& At(const boost::json::value& record, std::string_view 
   return *member;
 }
 
+std::string Curl(const Collector& collector, std::string_view path,
+                 std::vector<std::string> options, std::string_view scheme) {
+  options.insert(
+      options.begin(),
+      {"curl", "-sS", fmt::format("{}://127.0.0.1:{}{}", scheme, collector.ApiPort(), path)});
+  return RunCommand(options);
+}
+
 }  // namespace marrowgate::testkit

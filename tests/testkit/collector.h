@@ -40,6 +40,10 @@ class Collector : public ChildProcess {
   uint16_t apiPort_;
 };
 
+/// What curl prints for a path of the collector's API.
+std::string Curl(const Collector& collector, std::string_view path,
+                 std::vector<std::string> options = {}, std::string_view scheme = "http");
+
 /// The member of a nested record under a dotted name, or null.
 const boost::json::value& At(const boost::json::value& record, std::string_view dottedName);
 

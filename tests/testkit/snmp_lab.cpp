@@ -4,9 +4,7 @@
 
 namespace marrowgate::testkit {
 
-SnmpLab::SnmpLab() {
-  for (const char* empty : {"state", "devices", "enums/bitmap", "enums/integer", "enums/oid"})
-    MakeDir(empty);
+SnmpLab::SnmpLab() : SnmpFiles(kEmpty) {
   Write("defaults/device.yml",
         "default: {version: 2c, communities: [public], poll_interval: 1, device_groups: [switch]}");
   Write("defaults/object_types.yml", "netif: {poll_interval: 1}");
@@ -36,18 +34,6 @@ SnmpLab::SnmpLab() {
 
 std::string SnmpLab::Device(uint16_t port, std::string_view more, std::string_view ip) {
   return fmt::format("'at {0}': {{ip: '{0}', port: {1}, {2}}}\n", ip, port, more);
-}
-
-base::Environment SnmpLab::Settings() const {
-  return {{"JZ_INPUT_SNMP_DEFAULTS_DIRECTORY_PATH", Path("defaults")},
-          {"JZ_INPUT_SNMP_DEVICE_DEFINITIONS_DIRECTORY_PATH", Path("devices")},
-          {"JZ_INPUT_SNMP_DEVICE_GROUP_DEFINITIONS_DIRECTORY_PATH", Path("device_groups")},
-          {"JZ_INPUT_SNMP_OBJECT_GROUP_DEFINITIONS_DIRECTORY_PATH", Path("object_groups")},
-          {"JZ_INPUT_SNMP_OBJECT_DEFINITIONS_DIRECTORY_PATH", Path("objects")},
-          {"JZ_INPUT_SNMP_PERSIST_DIRECTORY_PATH", Path("state")},
-          {"JZ_PROCESSOR_SNMP_ENUM_DEFINITIONS_DIRECTORY_PATH", Path("enums")},
-          {"JZ_OUTPUT_STDOUT_ENABLE", "true"},
-          {"JZ_OUTPUT_STDOUT_FORMAT", "json"}};
 }
 
 }  // namespace marrowgate::testkit

@@ -3,14 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/process.h"
-#include "testkit/paths.h"
+#include "testkit/snmp_files.h"
 
 namespace marrowgate::testkit {
 
 /// The definition directories of a small lab, whose devices poll the system group and the interface
 /// table every second. It has no device until `SetDevices`.
-class SnmpLab : public TempDir {
+class SnmpLab : public SnmpFiles {
  public:
   SnmpLab();
 
@@ -19,9 +18,6 @@ class SnmpLab : public TempDir {
                             std::string_view ip = "127.0.0.1");
 
   void SetDevices(std::string_view entries) const { Write("devices/lab.yml", entries); }
-
-  /// Those under which talvenor polls the lab and prints its records as JSON.
-  base::Environment Settings() const;
 };
 
 }  // namespace marrowgate::testkit

@@ -90,6 +90,12 @@ void Device::Forget() {
   services_.ScheduleStore.Delete(id_);
   services_.OpManagerLog.Info("initiating shutting down device polling - polls will be stopped",
                               {{"device", id_}});
+  const logger::Logger log =
+      services_.Scheduler.ActionLog(id_, {inventory::ObjectInventoryActionType::DropDevice});
+  log.Debug("applying object inventory action");
+  if (!schedule_)
+    log.Error("failed to apply object inventory action",
+              {{"error", "failed to get device schedule"}});
 }
 
 void Device::BeginDiscovery() {
@@ -142,6 +148,8 @@ void Device::OnAuthChecked(ClientOptsPtr opts) {
     owed_ = Owed::Discovery;
     return;
   }
+  services_.OpManagerLog.Debug("received auth check success from poller for device",
+                               {{"device", id_}});
   services_.DiscoveryLog.Info("received auth success for device",
                               {{"ip", id_.IP}, {"port", id_.Port}});
   UseClientOpts(std::move(opts));
@@ -162,6 +170,7 @@ void Device::OnWalked(const poller::SnmpOpWalkResult& result) {
       objectdiscovery::BuildObjectInventory(result.ObjectResults, *definition->ObjectStore,
                                             previous, services_.Pool));
   const logger::Fields device = {{"ip", id_.IP}, {"port", id_.Port}};
+  services_.DiscoveryLog.Debug("sending done discovery signal for device", device);
   services_.Log.Info("completed discovery for device", device);
   services_.DiscoveryLog.Debug("sending object inventory for device", device);
   StartSchedule(std::move(inventory), definition->Device);
@@ -176,13 +185,17 @@ void Device::OnAvailable(ClientOptsPtr opts) {
 }
 
 void Device::OnInventoryAction(const inventory::ObjectInventoryAction& action) {
-  services_.OpManagerLog.Debug(
-      "received object inventory action",
-      {{"ip", id_.IP}, {"port", id_.Port}, {"actionType", String(action.Type)}});
-  if (state_.Polling() && schedule_->Apply(action)) Persist();
+  const logger::Fields fields = {
+      {"ip", id_.IP}, {"port", id_.Port}, {"actionType", String(action.Type)}};
+  services_.OpManagerLog.Debug("received object inventory action", fields);
+  if (!state_.Polling()) return;
+  services_.OpManagerLog.Debug("forwarding object inventory action", fields);
+  if (schedule_->Apply(action)) Persist();
 }
 
 void Device::OnRediscoverySignal() {
+  services_.OpManagerLog.Debug("received rediscovery signal from poller for device",
+                               {{"device", id_}});
   if (!state_.Polling()) {
     return services_.OpManagerLog.Debug(
         "in discovering state, discarding rediscovery signal from poller for device",

@@ -29,6 +29,9 @@ void Shard::Start(definitionstore::DefinitionPtr definition,
     if (restored) {
       device.Resume(*restored, definition->Device);
     } else {
+      services_.Log.Debug(
+          "sending startup device auth check",
+          {{"device", snmptype::DeviceID{definition->Device.IP, definition->Device.Port}}});
       device.Authenticate(definition->Device);
     }
   });

@@ -2,6 +2,16 @@
 
 namespace marrowgate::scheduler {
 
+logger::Logger Services::ActionLog(const snmptype::DeviceID& device,
+                                   const inventory::ObjectInventoryAction& action) const {
+  return Log.With({{"device", device},
+                   {"type", String(action.Type)},
+                   {"objectName", action.ObjectName},
+                   {"objectInstanceIndex", action.ObjectInstanceIndex},
+                   {"attributeOID", action.AttributeOID.String()},
+                   {"attributeInstanceOID", action.AttributeInstanceOID.String()}});
+}
+
 Schedule::Schedule(const Services& services, eventloop::EventLoop& loop,
                    const snmptype::DeviceID& device, opmanager::Forwarder& queue,
                    SharedInventory inventory, const definitionstore::PollIntervals& intervals)
@@ -64,13 +74,7 @@ eventloop::Task Schedule::RunObjectType(std::string objectType, base::Duration i
 }
 
 bool Schedule::Apply(const inventory::ObjectInventoryAction& action) {
-  const logger::Logger log =
-      services_.Log.With({{"device", device_},
-                          {"type", String(action.Type)},
-                          {"objectName", action.ObjectName},
-                          {"objectInstanceIndex", action.ObjectInstanceIndex},
-                          {"attributeOID", action.AttributeOID.String()},
-                          {"attributeInstanceOID", action.AttributeInstanceOID.String()}});
+  const logger::Logger log = services_.ActionLog(device_, action);
   log.Debug("applying object inventory action");
   const int64_t before = InstanceCount();
   const Result<> applied = ApplyAction(action);

@@ -11,6 +11,10 @@ namespace marrowgate::scheduler {
 
 /// What all schedules share.
 struct Services {
+  /// `Log`, with the fields of an action.
+  logger::Logger ActionLog(const snmptype::DeviceID& device,
+                           const inventory::ObjectInventoryAction& action) const;
+
   logger::Logger Log;
   logger::Logger BatchLog;
   ScheduleCounter& Counter;
