@@ -43,6 +43,8 @@ if(MARROWGATE_SANITIZE)
 endif()
 if(MARROWGATE_FUZZ)
   add_compile_options(-O1 -fsanitize=fuzzer-no-link -Wno-error)
+  # Clang spells some symbols differently from the GCC that built the library.
+  add_compile_definitions(FMT_HEADER_ONLY)
 endif()
 
 find_package(PkgConfig REQUIRED)
