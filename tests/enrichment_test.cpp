@@ -22,6 +22,7 @@ constexpr std::string_view kMetadata = R"(
 class Enrichment : public testing::Test {
  protected:
   Enrichment() {
+    files_.Write("defaults/device.yml", "default: {poll_interval: 1}");
     files_.Write("devices/devices.yml",
                  fmt::format("edge: {{ip: 127.0.0.1, port: {}, version: 2c, communities: [public], "
                              "device_groups: [network_device]}}",
