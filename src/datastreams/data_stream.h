@@ -27,6 +27,12 @@ struct Params {
   int64_t ShardCount = 0;  ///< for keyed streams
 };
 
+/// What an operator keeps between elements, and must close when it ends.
+template <typename T>
+concept Closeable = requires(T& held) {
+  held.Close();
+};
+
 /// What an operator's function gives: a value, which a failure may accompany.
 template <typename T>
 struct Outcome {
@@ -209,18 +215,27 @@ class DataStream {
 
   /// Calls a caller's code, and reports the failure that it returns or throws.
   void Report(ErrorCode code, const Params& params, std::invocable auto work) const {
-    Result<> status;
-    try {
-      status = work();
-    } catch (const std::exception& thrown) {
-      status = Fail("{}", thrown.what());
-    } catch (...) {
-      status = Fail("unknown exception");
-    }
-    if (!status) errors_->Push(Error(code, params.SegmentName, status.error()), UntilDestroyed());
+    if (const Result<> status = Attempt(work); !status)
+      errors_->Push(Error(code, params.SegmentName, status.error()), UntilDestroyed());
+  }
+
+  /// The same, but the failure keeps its own text.
+  void Report(std::invocable auto work) const {
+    if (const Result<> status = Attempt(work); !status)
+      errors_->Push(Error(status.error()), UntilDestroyed());
   }
 
  private:
+  static Result<> Attempt(auto& work) {
+    try {
+      return work();
+    } catch (const std::exception& thrown) {
+      return Fail("{}", thrown.what());
+    } catch (...) {
+      return Fail("unknown exception");
+    }
+  }
+
   const base::Patience& UntilCancelled() const { return context_.UntilCancelled(); }
   const base::Patience& UntilDestroyed() const { return context_.UntilDestroyed(); }
 

@@ -86,6 +86,18 @@ TEST_F(Streams, FilterDropsFailuresAndExpandSurvivesAnException) {
                           "datastream EXPAND error (code: 4 segment: , message: thrown)"));
 }
 
+TEST_F(Streams, AnOperatorOfAnotherComponentCanReportAnErrorUnchanged) {
+  const Stream numbers = Of(4);
+  const Stream sums = numbers.PerLane<int>({}, [numbers](auto& in, auto& out) {
+    int sum = 0;
+    while (const auto n = in.Pop()) sum += *n;
+    numbers.Report([&] { return FailOnOdd(sum + 1).Status; });
+    out.Push(sum);
+  });
+  EXPECT_THAT(Drain(sums.Out()), ElementsAre(6));
+  EXPECT_THAT(Errors(), ElementsAre("boom"));
+}
+
 TEST_F(Streams, TeeServesWhicheverOutputIsReadFirst) {
   const auto [a, b] = Of(200).Tee();
   for (int i = 0; i < 200; ++i) {

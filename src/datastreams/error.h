@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,10 @@ std::string_view String(ErrorCode code);
 struct Error {
   Error(ErrorCode code, std::string_view segment, const marrowgate::Error& cause);
 
-  ErrorCode Code;
+  /// A caller's error as it stands, with no code.
+  explicit Error(const marrowgate::Error& cause) : Message(cause.Message()) {}
+
+  std::optional<ErrorCode> Code;
   std::string Segment;  ///< stays empty: the name is in `Message`
   std::string Message;
 };
