@@ -106,6 +106,14 @@ TEST_F(KeyPairTest, EncryptsThroughTheSopsToolInAnEnvironmentOfItsOwn) {
   EXPECT_STREQ(getenv("SOPS_AGE_KEY_FILE"), "/k");
 }
 
+TEST_F(KeyPairTest, AToolIsMissingWhateverEndsTheSearchForIt) {
+  const std::string notExecutable = dir_.Write("bin/sops", "");
+  for (const std::string& path : {dir_.Path("absent"), dir_.Path("bin"), notExecutable}) {
+    const testkit::ScopedEnvironment search(base::Environment{{"PATH", path}});
+    EXPECT_EQ(ErrorOf(Bash("sops", {})), "exit status 127") << path;
+  }
+}
+
 TEST_F(KeyPairTest, ADirectoryMergesItsFilesOrFailsWhole) {
   const auto read = [&] {
     return DecryptYamlDirectory<int>(dir_.Path(), StoreType::Default, opts_,

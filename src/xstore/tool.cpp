@@ -69,7 +69,8 @@ Result<pid_t> Spawn(std::vector<std::string> command, const base::Environment& e
                    entries.empty() ? environ : Pointers(entries).data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
-  if (failed == ENOENT) return Exited(kNotFound);
+  // The search also ends with these two if PATH has an entry that is closed to us, or is a file.
+  if (failed == ENOENT || failed == EACCES || failed == ENOTDIR) return Exited(kNotFound);
   if (failed) return Fail(Error::FromErrno("exec", command.front(), failed));
   return child;
 }
