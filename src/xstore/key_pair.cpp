@@ -43,17 +43,17 @@ Result<std::string> KeyPair::Decrypt(const std::string& path, std::string_view c
   }
   if (type == StoreType::Default) return keys_.DecryptFileBytes(path);
   if (!IsSopsEncrypted(content)) return Fail("requested store type does not match file type");
-  ASSIGN_OR_RETURN(const KeyTexts keys, keys_.Keys());
+  ASSIGN_OR_RETURN(const std::string identity, keys_.PrivateKey());
   ASSIGN_OR_RETURN(const base::Yaml plain,
-                   DecryptSopsDocument(content, StoreFormat::Yaml, keys.PrivateKey));
+                   DecryptSopsDocument(content, StoreFormat::Yaml, identity));
   return base::EmitYaml(plain);
 }
 
 Result<> KeyPair::Encrypt(const std::string& path, StoreType type) {
   if (type == StoreType::Default) return keys_.EncryptFile(path);
-  ASSIGN_OR_RETURN(const KeyTexts keys, keys_.Keys());
-  return Bash("sops", {"encrypt", "--age", keys.PublicKey, "-i", path},
-              {.EnvVars = BaseEnvVars({{"SOPS_AGE_RECIPIENTS", keys.PublicKey}})});
+  ASSIGN_OR_RETURN(const std::string recipient, keys_.PublicKey());
+  return Bash("sops", {"encrypt", "--age", recipient, "-i", path},
+              {.EnvVars = BaseEnvVars({{"SOPS_AGE_RECIPIENTS", recipient}})});
 }
 
 }  // namespace marrowgate::xstore

@@ -54,8 +54,33 @@ Result<> KeyStore::GenerateKeys() { return GenerateKeyFiles(opts_, state_.Lock()
 
 Result<KeyTexts> KeyStore::Keys() const {
   const auto state = state_.Read();
-  if (!state->Initialized) return Fail("keyPair not initialized");
+  if (!state->Initialized) return Fail(ErrNotInitialized);
   return state->Keys;
+}
+
+Result<std::string> KeyStore::PublicKey() const {
+  return Keys().map([](const KeyTexts& keys) { return keys.PublicKey; });
+}
+
+Result<std::string> KeyStore::PrivateKey() const {
+  return Keys().map([](const KeyTexts& keys) { return keys.PrivateKey; });
+}
+
+Result<std::string> KeyStore::KeyPassword() const {
+  RETURN_IF_ERROR(Keys());
+  return opts_.Password;
+}
+
+Result<std::string> KeyStore::PrivateKeyFile() const {
+  RETURN_IF_ERROR(Keys());
+  return opts_.PrivateKeyFile;
+}
+
+Result<std::string> KeyStore::PublicKeyFile() const {
+  RETURN_IF_ERROR(Keys());
+  if (opts_.PublicKeyFile.empty())
+    return Fail("keyStore PublicKeyFile: missing public key file path");
+  return opts_.PublicKeyFile;
 }
 
 Result<bool> KeyStore::CheckFile(const std::string& path) const {

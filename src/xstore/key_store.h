@@ -21,21 +21,29 @@ struct KeyTexts {
   std::string PrivateKey;  ///< the age identity
 };
 
+inline constexpr std::string_view ErrNotInitialized = "keyPair not initialized";
+
 /// One age key pair, and whole files encrypted with it. Any number of threads may share it.
 class KeyStore {
  public:
   /// Reads nothing.
   explicit KeyStore(KeyOpts opts);
 
-  /// Loads the pair, or generates it if the options allow. Until it has succeeded, `Keys` and the
-  /// two operations on bytes fail.
+  /// Loads the pair, or generates it if the options allow. Until it has succeeded, the getters and
+  /// the two operations on bytes fail with `ErrNotInitialized`.
   Result<> Initialize();
 
   /// Does nothing if either key file exists. Creates no directory.
   Result<> GenerateKeys();
 
-  const KeyOpts& Opts() const { return opts_; }
   Result<KeyTexts> Keys() const;
+  Result<std::string> PublicKey() const;
+  Result<std::string> PrivateKey() const;
+  Result<std::string> KeyPassword() const;
+  Result<std::string> PrivateKeyFile() const;
+
+  /// Unlike the two above, fails if it is empty.
+  Result<std::string> PublicKeyFile() const;
 
   /// Whether the file is age-encrypted.
   Result<bool> CheckFile(const std::string& path) const;

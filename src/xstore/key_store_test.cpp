@@ -85,6 +85,15 @@ TEST_F(KeyStoreTest, LoadsKeysWithLineEndsAndRefusesIncompleteSettings) {
   EXPECT_FALSE(Must(base::FileExists(absent)));
 }
 
+TEST_F(KeyStoreTest, AGivenRecipientNeedsNoFile) {
+  const testkit::AgeKeys keys;
+  KeyStore store({.PublicKey = keys.PublicKey(), .PrivateKeyFile = keys.PrivateKeyFile()});
+  EXPECT_EQ(ErrorOf(store.KeyPassword()), ErrNotInitialized);
+  Must(store.Initialize());
+  EXPECT_EQ(Must(store.PublicKey()), keys.PublicKey());
+  EXPECT_EQ(ErrorOf(store.PublicKeyFile()), "keyStore PublicKeyFile: missing public key file path");
+}
+
 TEST_F(KeyStoreTest, AFailedGenerationDoesNotBlockTheNext) {
   KeyOpts opts = Files(true);
   opts.PrivateKeyFile = dir_.Path("later/key");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ template <typename T>
 using NodeState = std::map<std::string, Record<T>, std::less<>>;
 template <typename T>
 using StoreState = std::map<std::string, NodeState<T>>;
+
+/// A record's key in its file, and its id. A null record has no id.
+struct KeyId {
+  std::string Key;
+  std::optional<std::string> Id;
+};
+
+/// A node has failed when its file is gone or no longer loads.
+enum class NodeStatus : uint8_t { NodeStopped, NodeRunning, NodeFailed };
 
 struct Opts {
   std::string FSPath;  ///< a file or a directory

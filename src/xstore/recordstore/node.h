@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,6 @@
 
 namespace marrowgate::recordstore {
 
-/// What a look at a node's file found. A file that is gone or no longer loads has `Failed`.
-enum class FileStatus : uint8_t { Unchanged, Reloaded, Failed };
-
 /// One file and its records. Reads may come from any thread; the register orders all other calls.
 template <StoreValue T>
 class Node {
@@ -21,25 +19,44 @@ class Node {
   explicit Node(std::unique_ptr<StoreFile> file) : file_(std::move(file)) {}
 
   const std::string& Path() const { return file_->GetOpts().FSPath; }
-  const Cache<T>& Records() const { return cache_; }
+  NodeStatus Status() const { return status_; }
+  NodeState<T> State() const { return *cache_.ReadState(); }
+  NodeReader<T> NewReader() const { return NodeReader<T>(cache_); }
 
-  bool Running() const { return running_; }
-  /// Returns whether it was running before.
-  bool SetRunning(bool running) { return running_.exchange(running); }
+  std::vector<KeyId> Index() const {
+    const auto records = cache_.ReadState();
+    std::vector<KeyId> index;
+    for (const auto& [key, record] : *records)
+      index.push_back({key, record ? std::optional<std::string>(record->Id()) : std::nullopt});
+    return index;
+  }
 
   Result<> Initialize() {
     RETURN_IF_ERROR(file_->Prepare());
     return Load(FileVersion::Of(Path()).value_or(FileVersion()));
   }
 
-  FileStatus Check() {
-    const Result<FileVersion> version = FileVersion::Of(Path());
-    if (!version) {
-      const bool gone = version.error().Is(std::errc::no_such_file_or_directory);
-      return gone ? FileStatus::Failed : FileStatus::Unchanged;
+  Result<> Start() {
+    if (!loaded_) {
+      if (IsSops()) return Fail("sopsNode Start error: store not initialized");
+      return Fail("defaultNode not initialized");
     }
-    if (*version == loaded_) return FileStatus::Unchanged;
-    return Load(*version) ? FileStatus::Reloaded : FileStatus::Failed;
+    status_ = NodeStatus::NodeRunning;
+    return {};
+  }
+
+  Result<> Stop() {
+    if (status_.exchange(NodeStatus::NodeStopped) != NodeStatus::NodeStopped) return {};
+    return Fail("{}: store not started", IsSops() ? "sopsNode Stop error" : "defaultNode Stop");
+  }
+
+  /// Reloads the file if it changed. Returns whether it did, or the node has failed.
+  bool Check() {
+    const Result<FileVersion> version = FileVersion::Of(Path());
+    if (version ? *version == loaded_ : !version.error().Is(std::errc::no_such_file_or_directory))
+      return false;
+    if (!version || !Load(*version)) status_ = NodeStatus::NodeFailed;
+    return true;
   }
 
   /// Returns whether a key was added or removed. The file then counts as changed, because an
@@ -58,11 +75,13 @@ class Node {
         .Record = [&](StoreFormat format) { return Marshal(write.Value, format); },
         .WholeFile = [&](StoreFormat format) { return Marshal(records, format); },
     }));
-    cache_.Reload(std::move(records));
+    write.Opts.Delete ? cache_.Reload(std::move(records)) : cache_.Update(write.Key, write.Value);
     return keysChanged;
   }
 
  private:
+  bool IsSops() const { return file_->GetOpts().Type == StoreType::Sops; }
+
   // The version is taken before the content, so that a change in between is seen again.
   Result<> Load(const FileVersion& version) {
     return file_->Load([&](const base::Yaml& document) -> Result<> {
@@ -96,8 +115,8 @@ class Node {
 
   const std::unique_ptr<StoreFile> file_;
   Cache<T> cache_;
-  FileVersion loaded_;
-  std::atomic<bool> running_ = false;
+  std::optional<FileVersion> loaded_;
+  std::atomic<NodeStatus> status_ = NodeStatus::NodeStopped;
 };
 
 }  // namespace marrowgate::recordstore

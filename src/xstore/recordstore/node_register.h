@@ -29,13 +29,18 @@ class NodeRegister {
 
   /// Both reach every node, even if one of them fails.
   Result<> Start() {
-    if (SetRunning(true)) return {};
-    return Fail(
-        "NodeRegister Start error: error starting nodeWorkers: node worker is already started");
+    return ForEveryNode("NodeRegister Start error", [](Node<T>& node) -> Result<> {
+      if (Running(node)) return Fail("error starting nodeWorkers: node worker is already started");
+      RETURN_IF_ERROR(node.Start(), "error starting node");
+      return {};
+    });
   }
   Result<> Stop() {
-    if (SetRunning(false)) return {};
-    return Fail("NodeRegister Stop error: error stopping nodeWorkers: {}", kNotStarted);
+    return ForEveryNode("NodeRegister Stop error", [](Node<T>& node) -> Result<> {
+      if (!Running(node)) return Fail("error stopping nodeWorkers: {}", kNotStarted);
+      RETURN_IF_ERROR(node.Stop(), "error stopping node");
+      return {};
+    });
   }
 
   /// Reloads the files that changed, and drops for good those that are gone or fail to load.
@@ -61,8 +66,8 @@ class NodeRegister {
     const auto index = index_.Load();
     StoreState<T> state;
     for (const auto& [path, node] : index->ByPath) {
-      if (!node->Running()) return Fail(kNotStarted);
-      state[path] = *node->Records().ReadState();
+      if (!Running(*node)) return Fail(kNotStarted);
+      state[path] = node->State();
     }
     return state;
   }
@@ -107,28 +112,32 @@ class NodeRegister {
   void RebuildIndex(const Nodes& nodes) {
     Index index{.ByPath = nodes};
     for (const auto& [path, node] : nodes) {
-      const auto records = node->Records().ReadState();
-      for (const auto& [key, record] : *records) {
+      for (const auto& [key, id] : node->Index()) {
         index.ByKey[key].push_back(node);
-        if (record) index.ById[record->Id()] = {key, node};
+        if (id) index.ById[*id] = {key, node};
       }
     }
     index_.Store(std::make_shared<const Index>(std::move(index)));
   }
 
-  // Returns whether that was a change for every node.
-  bool SetRunning(bool running) {
+  // A failed node serves its last records until it has left the index.
+  static bool Running(const Node<T>& node) { return node.Status() != NodeStatus::NodeStopped; }
+
+  // Gives the first failure.
+  Result<> ForEveryNode(std::string_view context, auto act) {
     const auto nodes = nodes_.Lock();
-    bool all = true;
-    for (const auto& [path, node] : *nodes) all &= node->SetRunning(running) != running;
-    return all;
+    Result<> first;
+    for (const auto& [path, node] : *nodes)
+      if (const Result<> done = act(*node); first && !done)
+        first = Fail(done.error().Wrapped(context));
+    return first;
   }
 
   // Returns whether the index is out of date.
   static bool Check(Nodes& nodes, const NodePtr& node) {
-    const FileStatus status = node->Running() ? node->Check() : FileStatus::Unchanged;
-    if (status == FileStatus::Failed) nodes.erase(node->Path());
-    return status != FileStatus::Unchanged;
+    if (!Running(*node) || !node->Check()) return false;
+    if (node->Status() == NodeStatus::NodeFailed) nodes.erase(node->Path());
+    return true;
   }
 
   Result<NodePtr> Route(const StoreWrite<T>& write) const {
@@ -137,18 +146,18 @@ class NodeRegister {
       const auto holders = index->ByKey.find(write.Key);
       if (holders == index->ByKey.end() || holders->second.size() > 1)
         return Fail("must specify a filepath when updating via key when key is not unique");
-      if (!holders->second.front()->Running()) return Fail(kNotStarted);
+      if (!Running(*holders->second.front())) return Fail(kNotStarted);
       return holders->second.front();
     }
     const auto node = index->ByPath.find(write.Opts.FSPath);
-    if (node == index->ByPath.end() || !node->second->Running())
+    if (node == index->ByPath.end() || !Running(*node->second))
       return Fail("an event must contain a valid key or opts.FSPath");
     return node->second;
   }
 
   static Result<Record<T>> ReadKey(const Node<T>& node, const std::string& key) {
-    if (!node.Running()) return Fail(kNotStarted);
-    return node.Records().Read(key);
+    if (!Running(node)) return Fail(kNotStarted);
+    return node.NewReader().Read(key);
   }
 
   static KeyValuesResult<T> ReadKey(const std::vector<NodePtr>& nodes, const std::string& key) {

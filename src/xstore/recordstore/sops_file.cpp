@@ -35,16 +35,16 @@ class SopsFile final : public StoreFile {
 
  private:
   Result<> Encrypt() const {
-    ASSIGN_OR_RETURN(const xstore::KeyTexts keys, keys_->Keys(), "sopsNode encrypt error");
-    return xstore::Bash(
-        "sops", {"--encrypt", "--age", keys.PublicKey, "-i", opts_.FSPath},
-        {.EnvVars = xstore::BaseEnvVars({{"SOPS_AGE_KEY_FILE", keys_->Opts().PrivateKeyFile}})});
+    ASSIGN_OR_RETURN(const std::string recipient, keys_->PublicKey(), "sopsNode encrypt error");
+    ASSIGN_OR_RETURN(const std::string keyFile, keys_->PrivateKeyFile(), "sopsNode encrypt error");
+    return xstore::Bash("sops", {"--encrypt", "--age", recipient, "-i", opts_.FSPath},
+                        {.EnvVars = xstore::BaseEnvVars({{"SOPS_AGE_KEY_FILE", keyFile}})});
   }
 
   Result<base::Yaml> Decrypt() const {
-    ASSIGN_OR_RETURN(const xstore::KeyTexts keys, keys_->Keys());
+    ASSIGN_OR_RETURN(const std::string identity, keys_->PrivateKey());
     ASSIGN_OR_RETURN(const std::string content, base::ReadFile(opts_.FSPath));
-    return xstore::DecryptSopsDocument(content, opts_.Format, keys.PrivateKey);
+    return xstore::DecryptSopsDocument(content, opts_.Format, identity);
   }
 
   Result<> Edit(const Change& change) const {

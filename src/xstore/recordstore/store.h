@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -8,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/guarded.h"
 #include "base/queue.h"
 #include "base/signals.h"
 #include "base/thread.h"
+#include "xstore/recordstore/access.h"
 #include "xstore/recordstore/node_register.h"
 
 namespace marrowgate::recordstore {
@@ -29,16 +32,14 @@ class Store {
       return Fail(
           "error in xStore Initialize: xStore validate: store encryption is required for sops");
     }
-    if (opts_.Encryption == StoreEncryption::Age) {
-      keys_ = std::make_shared<xstore::KeyStore>(opts_.Keys);
+    if (opts_.Encryption == StoreEncryption::Age)
       RETURN_IF_ERROR(keys_->Initialize(), "xStore keystore Initialize error");
-    }
     const auto registerNodes = [this](const auto& paths) { return RegisterNodes(paths); };
     RETURN_IF_ERROR(FindStoreFiles(opts_).and_then(registerNodes), "xStore initializeNodes error");
     return {};
   }
 
-  /// After `Initialize`.
+  /// Encrypted files load only after `Initialize`.
   Result<> RegisterNodes(const std::vector<std::string>& paths) {
     std::vector<std::shared_ptr<Node<T>>> nodes;
     std::vector<Error> errors;
@@ -56,11 +57,12 @@ class Store {
   }
 
   Result<> Start() {
+    const auto watcher = watcher_.Lock();
     if (register_.NodeCount() == 0)
       return Fail("xStore nodeRegistry.Start: xStore not initialized");
     RETURN_IF_ERROR(register_.Start(), "xStore nodeRegistry.Start error");
     if (opts_.ChangeDetectionInterval > 0) {
-      watcher_ = base::StartThread("store-watcher", [this](const std::stop_token& stop) {
+      *watcher = base::StartThread("store-watcher", [this](const std::stop_token& stop) {
         do register_.CheckFiles();
         while (base::SleepWithContext(stop, base::Millis(opts_.ChangeDetectionInterval)));
       });
@@ -70,7 +72,8 @@ class Store {
 
   /// Writes that have not begun are refused. A stopped store may be started again.
   Result<> Stop() {
-    watcher_ = {};
+    const auto watcher = watcher_.Lock();
+    *watcher = {};
     RETURN_IF_ERROR(register_.Stop(), "xStore nodeRegistry.Stop error");
     return {};
   }
@@ -85,15 +88,12 @@ class Store {
 
   Result<StoreState<T>> State() const { return register_.Read(); }
 
-  Result<Record<T>> Value(const std::string& id) const { return register_.Value(id); }
+  ValueGetter<T> NewValueGetter() const { return ValueGetter<T>(register_); }
+  ValueSetter<T> NewValueSetter() { return ValueSetter<T>(std::bind_front(&Store::Submit, this)); }
+  ValueGetterSetter<T> NewValueGetterSetter() { return {NewValueGetter(), NewValueSetter()}; }
 
-  /// Where `opts` name a file that lacks the key, it waits 5 seconds for the key to appear.
-  KeyValuesResult<T> KeyValues(const std::string& key, const ReadOpts& opts = {}) const {
-    return register_.KeyValues(key, opts);
-  }
-
-  /// Returns at once. Writes are made in the order in which they are submitted.
-  std::future<Result<>> PipeValue(StoreWrite<T> write) {
+ private:
+  std::future<Result<>> Submit(StoreWrite<T> write) {
     std::call_once(writerStarted_, [this] {
       writer_ = base::StartThread("store-writer", [this](const std::stop_token&) {
         while (auto update = updates_.Pop()) (*update)();
@@ -107,26 +107,21 @@ class Store {
     return outcome;
   }
 
-  Result<> SetValue(StoreWrite<T> write) {
-    RETURN_IF_ERROR(PipeValue(std::move(write)).get(), "writer error");
-    return {};
-  }
-
- private:
   std::shared_ptr<Node<T>> NewNode(const std::string& path) const {
     Opts opts = opts_;
     opts.FSPath = path;
     const auto newFile = opts.Type == StoreType::Sops ? NewSopsFile : NewDefaultFile;
-    return std::make_shared<Node<T>>(newFile(std::move(opts), keys_));
+    const bool plain = opts.Type == StoreType::Default && opts.Encryption == StoreEncryption::None;
+    return std::make_shared<Node<T>>(newFile(std::move(opts), plain ? nullptr : keys_));
   }
 
   const Opts opts_;
-  std::shared_ptr<xstore::KeyStore> keys_;
+  const std::shared_ptr<xstore::KeyStore> keys_ = std::make_shared<xstore::KeyStore>(opts_.Keys);
   NodeRegister<T> register_;
   base::Queue<std::packaged_task<Result<>()>> updates_{std::numeric_limits<size_t>::max()};
   std::once_flag writerStarted_;  // most stores are only read
   std::jthread writer_;
-  std::jthread watcher_;
+  base::Guarded<std::jthread> watcher_;  // its lock also orders `Start` and `Stop`
 };
 
 }  // namespace marrowgate::recordstore

@@ -14,6 +14,13 @@ Result<FileVersion> FileVersion::Of(const std::string& path) {
   return FileVersion{status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_size, status.st_ino};
 }
 
+PathKind PathType(const std::string& path) {
+  const Result<bool> exists = base::FileExists(path);
+  if (!exists) return PathKind::Unreadable;
+  if (!*exists) return PathKind::Absent;
+  return base::IsDirectory(path) ? PathKind::Directory : PathKind::File;
+}
+
 Result<std::vector<std::string>> FindDirFiles(const std::string& root, StoreFormat format) {
   std::vector paths = {root};
   if (std::error_code ignored; !std::filesystem::is_symlink(root, ignored)) {
@@ -26,9 +33,9 @@ Result<std::vector<std::string>> FindDirFiles(const std::string& root, StoreForm
 }
 
 Result<std::vector<std::string>> FindStoreFiles(const Opts& opts) {
-  if (!base::FileExists(opts.FSPath).value_or(false))
-    return Fail("xStore initializeNodes error: invalid file");
-  if (!base::IsDirectory(opts.FSPath)) return std::vector{opts.FSPath};
+  const PathKind kind = PathType(opts.FSPath);
+  if (kind == PathKind::File) return std::vector{opts.FSPath};
+  if (kind != PathKind::Directory) return Fail("xStore initializeNodes error: invalid file");
   ASSIGN_OR_RETURN(auto paths, FindDirFiles(opts.FSPath, opts.Format),
                    "error in xStore initializeNodes");
   return paths;

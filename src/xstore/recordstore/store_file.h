@@ -61,6 +61,11 @@ std::unique_ptr<StoreFile> NewDefaultFile(Opts opts, std::shared_ptr<xstore::Key
 /// Decrypted here, but changed by the sops tool, one key at a time.
 std::unique_ptr<StoreFile> NewSopsFile(Opts opts, std::shared_ptr<xstore::KeyStore> keys);
 
+enum class PathKind : uint8_t { Unreadable, Absent, File, Directory };
+
+/// Follows links. All that is no directory counts as a file.
+PathKind PathType(const std::string& path);
+
 /// The files below `root` that end in the format's extension or in ".yml", in lexical order. No
 /// link is entered, not even `root`.
 Result<std::vector<std::string>> FindDirFiles(const std::string& root, StoreFormat format);

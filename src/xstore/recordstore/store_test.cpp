@@ -57,9 +57,11 @@ class StoreTest : public testing::Test {
                   .CreateKeyStore = true};
   }
 
+  ValueGetterSetter<User> Access() { return store_->NewValueGetterSetter(); }
+
   // The names under a key, or the error.
-  std::string Names(const std::string& key, const ReadOpts& opts = {}) const {
-    const auto [values, status] = store_->KeyValues(key, opts);
+  std::string Names(const std::string& key, const ReadOpts& opts = {}) {
+    const auto [values, status] = Access().KeyValues(key, opts);
     std::vector<std::string> names;
     for (const auto& value : values) names.push_back(value ? value->Name : "null");
     return status ? base::Join(names, ",") : status.error().Message();
@@ -87,20 +89,20 @@ TEST_F(StoreTest, IndexesADirectoryAndRoutesWrites) {
 
   constexpr std::string_view kAmbiguous =
       "writer error: must specify a filepath when updating via key when key is not unique";
-  EXPECT_EQ(ErrorOf(store_->SetValue({"k", Named("x")})), kAmbiguous);
-  EXPECT_EQ(ErrorOf(store_->SetValue({"new", Named("x")})), kAmbiguous);
-  EXPECT_EQ(ErrorOf(store_->SetValue({"k", Named("x"), {dir_.Path("c.json")}})),
+  EXPECT_EQ(ErrorOf(Access().SetValue({"k", Named("x")})), kAmbiguous);
+  EXPECT_EQ(ErrorOf(Access().SetValue({"new", Named("x")})), kAmbiguous);
+  EXPECT_EQ(ErrorOf(Access().SetValue({"k", Named("x"), {dir_.Path("c.json")}})),
             "writer error: an event must contain a valid key or opts.FSPath");
 
-  Must(store_->SetValue({"k", Named("007"), {a}}));
-  Must(store_->SetValue({"k", Named("bob"), {b}}));
-  Must(store_->SetValue({"nothing", nullptr, {.Delete = true}}));
+  Must(Access().SetValue({"k", Named("007"), {a}}));
+  Must(Access().SetValue({"k", Named("bob"), {b}}));
+  Must(Access().SetValue({"nothing", nullptr, {.Delete = true}}));
   EXPECT_EQ(dir_.Read("a.yaml"), "k: \"007\"\n");
   EXPECT_EQ(dir_.Read("sub/d.yaml"), "k: dan");
   EXPECT_EQ(Names("k"), "007,bob,dan");
   EXPECT_EQ(Names("nothing"), kNoKey);
-  EXPECT_EQ(Must(store_->Value("bob"))->Name, "bob");
-  EXPECT_EQ(ErrorOf(store_->Value("ann")), "getter Value error: id not found");
+  EXPECT_EQ(Must(Access().Value("bob"))->Name, "bob");
+  EXPECT_EQ(ErrorOf(Access().Value("ann")), "getter Value error: id not found");
 }
 
 TEST_F(StoreTest, ServesOnlyBetweenStartAndStop) {
@@ -110,7 +112,7 @@ TEST_F(StoreTest, ServesOnlyBetweenStartAndStop) {
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(ErrorOf(store_->State()), "node worker is not started");
     EXPECT_EQ(Names("k"), "error in getter KeyValues: node worker is not started");
-    EXPECT_FALSE(store_->SetValue({"k", Named("x")}));
+    EXPECT_FALSE(Access().SetValue({"k", Named("x")}));
     EXPECT_THAT(ErrorOf(store_->Stop()), EndsWith("node worker is not started"));
     Must(store_->Start());
     EXPECT_THAT(ErrorOf(store_->Start()), EndsWith("node worker is already started"));
@@ -138,7 +140,7 @@ TEST_F(StoreTest, OneBadFileFailsInitializeButNotTheOthers) {
                                   "error in xStore newNode: defaultNode loadCache: could not "
                                   "unmarshal json cache file: "));
   Must(store_->Start());
-  Must(store_->SetValue({"a", Named("ann"), {good}}));
+  Must(Access().SetValue({"a", Named("ann"), {good}}));
   EXPECT_EQ(dir_.Read("good.yml"), R"({"a":"ann","n":null,"z":"zed"})");
 
   std::filesystem::create_directory_symlink(dir_.Path(), dir_.Path("link"));
@@ -153,22 +155,22 @@ TEST_F(StoreTest, AWriteKeepsOutsideEditsAndAFailedOneChangesNothing) {
   const std::string a = dir_.Write("sub/a.yaml", "k: ann");
   Start();
   dir_.Write("sub/a.yaml", "k: ann\nouter: otto");
-  Must(store_->SetValue({"k", Named("kim")}));
+  Must(Access().SetValue({"k", Named("kim")}));
   EXPECT_EQ(dir_.Read("sub/a.yaml"), "k: kim\nouter: otto\n");
 
-  EXPECT_THAT(ErrorOf(store_->SetValue({"new", Named(""), {a}})), EndsWith("marshal: no name"));
+  EXPECT_THAT(ErrorOf(Access().SetValue({"new", Named(""), {a}})), EndsWith("marshal: no name"));
   dir_.Write("sub/a.yaml", "[half done");
-  EXPECT_FALSE(store_->SetValue({"new", Named("ned"), {a}}));
+  EXPECT_FALSE(Access().SetValue({"new", Named("ned"), {a}}));
   EXPECT_EQ(dir_.Read("sub/a.yaml"), "[half done");
   std::filesystem::remove_all(dir_.Path("sub"));
-  EXPECT_THAT(ErrorOf(store_->SetValue({"new", Named("ned"), {a}})),
+  EXPECT_THAT(ErrorOf(Access().SetValue({"new", Named("ned"), {a}})),
               testing::StartsWith("writer error: NodeRegister write error: writer error: "
                                   "defaultNode write: writing to " +
                                   a + " open"));
   EXPECT_EQ(Names("new"), kNoKey);
 
   dir_.MakeDir("sub");
-  Must(store_->SetValue({"new", Named("ned"), {a}}));
+  Must(Access().SetValue({"new", Named("ned"), {a}}));
   EXPECT_EQ(dir_.Read("sub/a.yaml"), "k: kim\nnew: ned\nouter: otto\n");
   EXPECT_EQ(testkit::ModeOf(a), 0600);
   Must(store_->Stop());
@@ -184,8 +186,8 @@ TEST_F(StoreTest, ReloadsChangedFilesAndPurgesBrokenOnes) {
   Must(base::ReplaceFile(b, "k: [not, a, name]", 0600));
   unlink(c.c_str());
   EXPECT_TRUE(testkit::WaitFor([&] { return Must(store_->State()).size() == 1; }));
-  EXPECT_TRUE(testkit::WaitFor([&] { return store_->Value("amy").has_value(); }));
-  EXPECT_FALSE(store_->SetValue({"k", Named("x"), {c}}));
+  EXPECT_TRUE(testkit::WaitFor([&] { return Access().Value("amy").has_value(); }));
+  EXPECT_FALSE(Access().SetValue({"k", Named("x"), {c}}));
 }
 
 TEST_F(StoreTest, AWaitingReaderGetsTheWriteItWaitsFor) {
@@ -194,13 +196,15 @@ TEST_F(StoreTest, AWaitingReaderGetsTheWriteItWaitsFor) {
   auto reader = std::async(std::launch::async, [&] { return Names("k19", {a}); });
   std::vector<std::future<Result<>>> writes;
   for (int i = 0; i < 20; ++i)
-    writes.push_back(store_->PipeValue({fmt::format("k{}", i), Named("first"), {a}}));
-  writes.push_back(store_->PipeValue({"k0", Named("second")}));
+    writes.push_back(Access().PipeValue({fmt::format("k{}", i), Named("first"), {a}}));
+  writes.push_back(Access().PipeValue({"k0", Named("second")}));
   EXPECT_EQ(reader.get(), "first");
   for (auto& write : writes) Must(write.get());
   EXPECT_EQ(Names("k0"), "second");
 
-  EXPECT_EQ(ErrorOf(Cache<User>(base::Millis(1)).Read("k")),
+  const Cache<User> empty;
+  EXPECT_EQ(ErrorOf(empty.Read("k")), "key not found: k");
+  EXPECT_EQ(ErrorOf(NodeReader(empty, base::Millis(1)).Read("k")),
             "NodeReader Read timeout waiting for node data");
 }
 
@@ -212,13 +216,22 @@ TEST_F(StoreTest, AgeFilesAreEncryptedOnceAndStaySo) {
   opts_.Keys.CreateKeyStore = true;
   Must(Initialize());
   Start();
-  Must(store_->SetValue({"k", Named("kim")}));
+  Must(Access().SetValue({"k", Named("kim")}));
   EXPECT_EQ(keys_.Decrypt(dir_.Read("a.yaml")), "k: kim\n");
 
   const std::string armored = keys_.EncryptArmored("k: bob");
   dir_.Write("b.yaml", armored);
   EXPECT_FALSE(Initialize());
   EXPECT_EQ(dir_.Read("b.yaml"), armored);
+}
+
+TEST_F(StoreTest, AnEncryptedStoreLoadsNothingWithoutItsKeys) {
+  const std::string a = dir_.Write("a.yaml", "k: ann");
+  for (const StoreType type : {StoreType::Default, StoreType::Sops}) {
+    UseKeys(type);
+    EXPECT_FALSE(store_.emplace(opts_).RegisterNodes({a}));
+    EXPECT_EQ(dir_.Read("a.yaml"), "k: ann");
+  }
 }
 
 TEST_F(StoreTest, SopsFilesAreChangedByTheToolWithNoSecretOnItsCommandLine) {
@@ -236,14 +249,14 @@ TEST_F(StoreTest, SopsFilesAreChangedByTheToolWithNoSecretOnItsCommandLine) {
   EXPECT_EQ(tool.Variables(), "SOPS_AGE_KEY_FILE=" + keys_.PrivateKeyFile() + "\n");
   Start();  // fails if the tool is run again
 
-  EXPECT_THAT(ErrorOf(store_->SetValue({"k", Named("x")})),
+  EXPECT_THAT(ErrorOf(Access().SetValue({"k", Named("x")})),
               EndsWith("sopsNode write error: sops command failed: exit status 3"));
   for (const std::string key : {"sops", "a\"b", "a]", "[0"})
-    EXPECT_THAT(ErrorOf(store_->SetValue({key, Named("x"), {a}})), HasSubstr("is not allowed"));
+    EXPECT_THAT(ErrorOf(Access().SetValue({key, Named("x"), {a}})), HasSubstr("is not allowed"));
   EXPECT_EQ(Names("k"), "ann");
 
   tool.WillWrite(a, sealed("{k: ann, 'x; y': secret}"));
-  Must(store_->SetValue({"x; y", Named("secret"), {a}}));
+  Must(Access().SetValue({"x; y", Named("secret"), {a}}));
   EXPECT_EQ(tool.Arguments(),
             "set|--input-type|json|--output-type|json|--value-stdin|" + a + "|[\"x; y\"]|");
   EXPECT_EQ(tool.Input(), "\"secret\"");
@@ -253,7 +266,7 @@ TEST_F(StoreTest, SopsFilesAreChangedByTheToolWithNoSecretOnItsCommandLine) {
   EXPECT_EQ(Names("x; y"), "secret");
 
   tool.WillWrite(a, sealed("'x; y': secret"));
-  Must(store_->SetValue({"k", nullptr, {.Delete = true}}));
+  Must(Access().SetValue({"k", nullptr, {.Delete = true}}));
   EXPECT_EQ(tool.Arguments(),
             fmt::format("--input-type|json|--output-type|json|--age|{}|--unset|[\"k\"]|-i|{}|",
                         keys_.PublicKey(), a));
