@@ -54,6 +54,7 @@ void Main(base::AppName app, std::string_view version, int argc, char** argv) {
     RunApp(app, version, flags, log);
   } catch (const std::exception& failure) {
     log.Error("Recovered from panic", {{"error", failure.what()}});
+    if (flags.Undo) flags.Undo();
     throw;
   }
 }

@@ -5,11 +5,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/process.h"
 #include "base/safepath.h"
 #include "base/text.h"
 #include "base/yaml.h"
 #include "conf/encrypt/encrypt.h"
-#include "conf/export.h"
 #include "conf/setting.h"
 #include "shell/support/bundler.h"
 
@@ -90,20 +90,23 @@ Result<Flags> Parse(base::AppName app, std::span<const std::string_view> argumen
 }
 
 // The environment wins over the file, unless its variable is empty.
-Result<> ExportPlainFile(const std::string& path) {
+Result<conf::UndoExport> ExportPlainFile(const std::string& path) {
   const auto text = base::safepath::ReadFile(path);
   if (!text) return Fail("error while reading file '{}' - {}", path, text.error());
-  const Result<> exported = base::ParseYaml(*text).and_then([](const base::Yaml& document) {
+  const auto exported = base::ParseYaml(*text).and_then([](const base::Yaml& document) {
     return conf::ExportToEnvironment(document, conf::EmptyVariable::Replace);
   });
   if (!exported) return Fail("error while unmarshalling yaml file - {}", exported.error());
-  return {};
+  return exported;
 }
 
-Result<> LoadYamlConf(const std::string& path) {
-  RETURN_IF_ERROR(ExportPlainFile(path),
-                  "failed to load yaml config '{}': error while loading yaml config", path);
-  return {};
+Result<conf::UndoExport> LoadYamlConf(const std::string& path) {
+  ASSIGN_OR_RETURN(const conf::UndoExport undo, ExportPlainFile(path),
+                   "failed to load yaml config '{}': error while loading yaml config", path);
+  return [undo] {
+    base::PrintPlainLine("unsetting yaml config");
+    undo();
+  };
 }
 
 }  // namespace
@@ -131,11 +134,13 @@ Result<> SupportBundlerFlags::Validate() const {
 }
 
 Result<Flags> HandleFlags(base::AppName app, std::span<const std::string_view> arguments) {
-  ASSIGN_OR_RETURN(const Flags flags, Parse(app, arguments), "error parsing flags");
+  ASSIGN_OR_RETURN(Flags flags, Parse(app, arguments), "error parsing flags");
   RETURN_IF_ERROR(flags.SupportFlags.Validate(), "error validating flags");
   if (!flags.VersionMode && !flags.YAMLConfPath.empty()) {
-    ASSIGN_OR_RETURN(const bool encrypted, encrypt::TryEncryptedConfig(app, flags.YAMLConfPath));
-    if (!encrypted) RETURN_IF_ERROR(LoadYamlConf(flags.YAMLConfPath), "error loading yaml conf");
+    ASSIGN_OR_RETURN(flags.Undo, encrypt::TryEncryptedConfig(app, flags.YAMLConfPath));
+    if (!flags.Undo) {
+      ASSIGN_OR_RETURN(flags.Undo, LoadYamlConf(flags.YAMLConfPath), "error loading yaml conf");
+    }
   }
   return flags;
 }

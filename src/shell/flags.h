@@ -7,6 +7,7 @@
 
 #include "base/app.h"
 #include "base/error.h"
+#include "conf/export.h"
 
 namespace marrowgate::shell {
 
@@ -27,6 +28,7 @@ struct Flags {
   bool VersionMode = false;
   std::string YAMLConfPath;
   SupportBundlerFlags SupportFlags;
+  conf::UndoExport Undo;  ///< empty if no file was exported
 };
 
 /// Reads the arguments after the program's name, and exports the entries of the configuration file

@@ -7,7 +7,6 @@
 
 #include "base/files.h"
 #include "base/safepath.h"
-#include "conf/export.h"
 #include "xstore/file_kind.h"
 #include "xstore/key_pair.h"
 #include "xstore/tool.h"
@@ -57,10 +56,14 @@ Result<bool> TryEncryptedYaml(base::AppName app, const std::string& path,
   return true;
 }
 
-Result<bool> TryEncryptedConfig(base::AppName app, const std::string& path) {
-  return TryEncryptedYaml(app, path, [](const base::Yaml& document) {
-    return conf::ExportToEnvironment(document, conf::EmptyVariable::Keep);
-  });
+Result<conf::UndoExport> TryEncryptedConfig(base::AppName app, const std::string& path) {
+  conf::UndoExport undo;
+  const auto exportAll = [&](const base::Yaml& document) -> Result<> {
+    ASSIGN_OR_RETURN(undo, conf::ExportToEnvironment(document, conf::EmptyVariable::Keep));
+    return {};
+  };
+  RETURN_IF_ERROR(TryEncryptedYaml(app, path, exportAll));
+  return undo;
 }
 
 Result<> DecryptTree(const std::string& directory) {

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/yaml.h"
 #include "conf/encrypt/settings.h"
+#include "conf/export.h"
 
 namespace marrowgate::encrypt {
 
@@ -24,8 +25,8 @@ Result<bool> TryEncryptedYaml(base::AppName app, const std::string& path,
                               const std::function<Result<>(const base::Yaml&)>& decode);
 
 /// The same for a flat mapping, which goes into the environment where that has no such variable.
-/// No other thread may run yet.
-Result<bool> TryEncryptedConfig(base::AppName app, const std::string& path);
+/// Gives an empty function when encryption is off. No other thread may run yet.
+Result<conf::UndoExport> TryEncryptedConfig(base::AppName app, const std::string& path);
 
 /// Replaces every age or SOPS file below `directory` by its plain text, if any key is configured.
 /// Links are passed over, so that no file outside the tree is changed.

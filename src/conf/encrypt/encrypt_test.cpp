@@ -29,8 +29,10 @@ TEST_F(EncryptedConfig, ExportsOnlyWhatTheEnvironmentLacks) {
   EXPECT_FALSE(Must(TryEncryptedConfig(kApp, path)));
   const ScopedEnvironment on(keys_.ConfigSettings("SoPs"));
   const ScopedEnvironment present(base::Environment{{"ENCRYPT_SET", ""}});
-  EXPECT_TRUE(Must(TryEncryptedConfig(kApp, path)));
+  const conf::UndoExport undo = Must(TryEncryptedConfig(kApp, path));
   EXPECT_STREQ(getenv("ENCRYPT_NEW"), "007");
+  undo();
+  EXPECT_EQ(getenv("ENCRYPT_NEW"), nullptr);
   EXPECT_STREQ(getenv("ENCRYPT_SET"), "");
 }
 
