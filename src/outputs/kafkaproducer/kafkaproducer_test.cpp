@@ -186,6 +186,19 @@ TEST_F(Kafka, TheBuildWaitsForABrokerOrForShutdown) {
   rd_kafka_mock_broker_set_up(Get(), 1);
 }
 
+TEST_F(Kafka, DeadBrokersFailTheBuildOnlyIfAllAreDead) {
+  const auto dead = fmt::format("127.0.0.1:{0},127.0.0.2:{0},127.0.0.3:{0},", testkit::FreePort());
+  conf_.Brokers = dead + Brokers();
+  conf_.PoolSize = 8;
+  conf_.Timeout = 3600;
+  EXPECT_NE(BuildOutput(), nullptr);
+  EXPECT_EQ(Log.Count("failed to initialize"), 0);
+
+  conf_.Brokers = dead;
+  const std::jthread hopeless([&](std::stop_token stop) { BuildOutput(stop); });
+  EXPECT_TRUE(Log.WaitFor("failed to initialize"));
+}
+
 // The mock cluster has no TLS, so the peer here only completes the handshake.
 TEST_F(Kafka, SpeaksTlsWithAnEncryptedKeyAndVerifiesTheBroker) {
   const testkit::Certificates& files = testkit::TestCertificates();

@@ -1,7 +1,9 @@
 #include "outputs/kafkaproducer/producer.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "base/text.h"
 #include "base/thread.h"
 #include "outputs/kafkaproducer/client_properties.h"
 
@@ -17,6 +19,15 @@ KafkaProducer& Owner(void* opaque) { return *static_cast<KafkaProducer*>(opaque)
 // The library reconnects by itself. These causes mean that it did so in vain.
 bool IsLostConnection(rd_kafka_resp_err_t cause) {
   return cause == RD_KAFKA_RESP_ERR__TRANSPORT || cause == RD_KAFKA_RESP_ERR__MSG_TIMED_OUT;
+}
+
+// The library dials each broker as it adds it, so a dead one can be "1/1 brokers are down" before
+// the next is known. If this says no wrongly, the wait for a broker merely runs to its time-out.
+bool CoversEveryBroker(std::string_view report, std::string_view brokers) {
+  const auto listed = std::ranges::count_if(base::Split(brokers, ','), [](std::string_view broker) {
+    return !base::Trim(broker).empty();
+  });
+  return report.starts_with(fmt::format("{}/", listed));
 }
 
 std::string Copy(const void* data, size_t size) {
@@ -75,7 +86,7 @@ void KafkaProducer::OnClientError(rd_kafka_resp_err_t error, std::string_view re
   if (connected_) {
     log_.Warn("kafka client error", {{"reason", reason}});
   } else if (error == RD_KAFKA_RESP_ERR__ALL_BROKERS_DOWN) {
-    allBrokersDown_ = true;
+    allBrokersDown_ |= CoversEveryBroker(reason, conf_.Brokers);
   } else {
     lastError_ = reason;
   }
