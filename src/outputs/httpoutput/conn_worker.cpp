@@ -4,7 +4,7 @@
 
 namespace marrowgate::httpoutput {
 
-ConnWorker::ConnWorker(Engine& engine, Connections& connections, logger::Logger log,
+ConnWorker::ConnWorker(Engine& engine, HttpConnManager& connections, logger::Logger log,
                        std::stop_token abandon)
     : engine_(engine),
       connections_(connections),
@@ -50,7 +50,10 @@ bool ConnWorker::Send(const BatchPayload& payload, const Connection& connection)
     log_.Error(fmt::format("error while building request: {}", request.error()));
     return false;
   }
-  const Result<> sent = retry_.Do(connection.Client, *request, abandon_);
+  const Result<> sent =
+      retry_.Do(connection.Client, *request, abandon_).and_then([](const Response& response) {
+        return response.FinalErr();
+      });
   if (sent) {
     log_.Debug("request succeeded", {{"address", connection.Address}});
     return true;

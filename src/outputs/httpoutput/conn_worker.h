@@ -2,7 +2,7 @@
 
 #include <stop_token>
 
-#include "outputs/httpoutput/connections.h"
+#include "outputs/httpoutput/conn_manager.h"
 #include "outputs/httpoutput/engine.h"
 #include "outputs/httpoutput/http_retry.h"
 
@@ -12,7 +12,8 @@ namespace marrowgate::httpoutput {
 class ConnWorker {
  public:
   /// `abandon` ends its waits and its request, at the cost of the body that it holds.
-  ConnWorker(Engine& engine, Connections& connections, logger::Logger log, std::stop_token abandon);
+  ConnWorker(Engine& engine, HttpConnManager& connections, logger::Logger log,
+             std::stop_token abandon);
 
   /// Returns when the queue of bodies is closed and empty. `closing` cuts the start delay short.
   void Run(const std::stop_token& closing);
@@ -22,7 +23,7 @@ class ConnWorker {
   bool Send(const BatchPayload& payload, const Connection& connection);
 
   Engine& engine_;
-  Connections& connections_;
+  HttpConnManager& connections_;
   const logger::Logger log_;
   const std::stop_token abandon_;
   HTTPRetry retry_;

@@ -26,8 +26,9 @@ bool Probe(const HealthCheckManager& manager, const Connection& connection,
 
 }  // namespace
 
-void RunHealthCheck(const Options& options, Connections& connections, const Connection& connection,
-                    const logger::Logger& log, const std::stop_token& stop) {
+void RunHealthCheck(const Options& options, HttpConnManager& connections,
+                    const Connection& connection, const logger::Logger& log,
+                    const std::stop_token& stop) {
   const base::Duration pause = options.Times.HealthCheckSleep;
   log.Debug("starting healthcheck runner");
   do {

@@ -72,7 +72,7 @@ class HttpOutput final : public base::Runner {
   const logger::Logger managerLog_;
   const std::shared_ptr<jzdata::RecordQueue> records_;
   Engine engine_;
-  Connections connections_;
+  HttpConnManager connections_;
   std::stop_source closing_;
   std::vector<std::jthread> healthChecks_;
   std::vector<std::jthread> connWorkers_;

@@ -65,7 +65,7 @@ struct Timing {
 struct Options {
   std::string Name;  ///< labels the metrics; in the logger's name a "_" becomes "-"
   std::string Namespace;
-  std::vector<std::string> Addresses;  ///< blanks around them are removed
+  std::vector<std::string> Addresses;  ///< trimmed; empty ones are skipped
   int64_t BatchWorkers = 1;
   int64_t ConnectionWorkers = 1;
   int64_t MaxBytes = 0;  ///< of a body; only a single record may exceed it

@@ -115,7 +115,7 @@ TEST_F(HttpOutput, WithoutAHealthCheckEveryAddressKeepsItsTurn) {
   HttpStub good;
   HttpStub refusing([](const HttpRequest&) { return HttpReply{500}; });
   options_.MaxBytes = 1;
-  Start({good.Address(), refusing.Address(), "169.254.169.254"});
+  Start({good.Address(), " ", refusing.Address(), "169.254.169.254", ""});
   for (const char* text : {"1", "2", "3", "4", "5"}) Send(text);
   Finish();
   EXPECT_THAT(Bodies(good), ElementsAre("1", "4"));

@@ -33,25 +33,34 @@ std::vector<std::string> FailedItems(const boost::json::value& answer) {
 
 }  // namespace
 
-Result<> HTTPRetry::Do(const httpclient::Client& client, const httpclient::Request& request,
-                       const std::stop_token& stop) {
-  for (int64_t attempt = 1;; ++attempt) {
-    if (attempt > 1) {
-      log_.Info("retrying request",
-                {{"attemptCount", attempt}, {"address", request.Url().String()}});
-    }
-    const Result<httpclient::Response> response = client.Do(request, stop);
+Result<Response> HTTPRetry::Do(const httpclient::Client& client, const httpclient::Request& request,
+                               const std::stop_token& stop) {
+  for (Response history;;) {
+    Result<httpclient::Response> answer = client.Do(request, stop);
     // The receiver has answered, so it may have stored the body: a retry could store it twice.
-    if (!response && response.error().Is(std::errc::bad_message)) {
-      return Wrap(response.error(), "error extracting response body");
+    if (!answer && answer.error().Is(std::errc::bad_message)) {
+      return Wrap(answer.error(), "error extracting response body");
     }
-    const Result<> checked = strategy_.CheckResponseForFailure(response);
-    if (checked || !strategy_.ShouldRetry(attempt, checked.error()) ||
-        !base::SleepWithContext(stop, strategy_.CalculateNextWaitInterval(attempt))) {
-      if (response) LogErrorsIfAny(response->Body);
-      return checked;
+    history.HTTPResponseErrs.push_back(strategy_.CheckResponseForFailure(answer));
+    auto& kept = history.HTTPResponses.emplace_back();
+    if (answer) kept = std::move(*answer);
+    if (!AwaitRetry(history, stop)) {
+      if (kept) LogErrorsIfAny(kept->Body);
+      return history;
     }
+    log_.Info("retrying request",
+              {{"attemptCount", history.TotalAttempts() + 1}, {"address", request.Url().String()}});
   }
+}
+
+// Returns false if no further attempt is to be made.
+bool HTTPRetry::AwaitRetry(Response& history, const std::stop_token& stop) const {
+  const int64_t attempt = history.TotalAttempts();
+  if (history.Success() || !strategy_.ShouldRetry(attempt, history.FinalErr().error()))
+    return false;
+  if (!strategy_.ShouldWait()) return !stop.stop_requested();
+  history.WaitTimes.push_back(strategy_.CalculateNextWaitInterval(attempt));
+  return base::SleepWithContext(stop, history.WaitTimes.back());
 }
 
 void HTTPRetry::LogErrorsIfAny(std::string_view body) {

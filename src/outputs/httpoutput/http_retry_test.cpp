@@ -24,12 +24,16 @@ struct Exchange {
 
   std::string Do(base::Duration timeout = {}) {
     const auto request = testkit::Must(httpclient::NewRequest("POST", Stub.Url(), "body"));
-    return testkit::ErrorOf(Retry.Do(httpclient::Client({.Timeout = timeout}), request));
+    const Result<Response> response = Retry.Do(httpclient::Client({.Timeout = timeout}), request);
+    if (!response) return testkit::ErrorOf(response);
+    History = *response;
+    return testkit::ErrorOf(History.FinalErr());
   }
 
   testkit::CapturedLog Log;
   testkit::HttpStub Stub;
   HTTPRetry Retry;
+  Response History;
 };
 
 TEST(Retry, MakesAsManyAttemptsAsTheStrategySays) {
@@ -67,8 +71,18 @@ TEST(Retry, MakesAsManyAttemptsAsTheStrategySays) {
     EXPECT_EQ(exchange.Log.Count("retrying request"), c.Attempts - 1);
     for (const auto& request : exchange.Stub.Requests()) EXPECT_EQ(request.Body, "body");
   }
-  EXPECT_EQ(on.CalculateNextWaitInterval(1), 1ms);
-  EXPECT_EQ(on.CalculateNextWaitInterval(2), 2ms);
+}
+
+TEST(Retry, RecordsEachAttemptAndEachPause) {
+  const ConfigurableRetryStrategy growing({true, true, 1ms, 5});
+  Exchange exchange(growing, {{.Fault = HttpFault::Reset}, {503}, {200}});
+  EXPECT_EQ(exchange.Do(), "no error");
+  const Response& history = exchange.History;
+  ASSERT_EQ(history.TotalAttempts(), 3);
+  EXPECT_FALSE(history.HTTPResponses[0]);
+  EXPECT_EQ(history.HTTPResponses[1].value().Status, 503);
+  EXPECT_FALSE(history.HTTPResponseErrs[1]);
+  EXPECT_THAT(history.WaitTimes, testing::ElementsAre(1ms, 2ms));
 }
 
 TEST(Retry, ReportsFiveFailedBulkItemsOnceAMinute) {

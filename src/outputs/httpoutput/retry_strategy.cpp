@@ -23,7 +23,7 @@ bool ConfigurableRetryStrategy::ShouldRetry(int64_t attempt, const Error& failur
 }
 
 base::Duration ConfigurableRetryStrategy::CalculateNextWaitInterval(int64_t attempt) const {
-  return base::Span(settings_.RetryOnTimeoutEnable ? attempt : 0, settings_.RetryBackoff);
+  return base::Span(attempt, settings_.RetryBackoff);
 }
 
 }  // namespace marrowgate::httpoutput

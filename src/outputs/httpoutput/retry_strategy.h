@@ -15,7 +15,8 @@ class RetryStrategy {
   virtual Result<> CheckResponseForFailure(const Result<httpclient::Response>& response) const = 0;
   virtual bool ShouldRetry(int64_t attempt, const Error& failure) const = 0;
 
-  /// The pause after a failed attempt; zero for none.
+  /// Whether a pause comes before a retry, and how long it is after this failed attempt.
+  virtual bool ShouldWait() const = 0;
   virtual base::Duration CalculateNextWaitInterval(int64_t attempt) const = 0;
 };
 
@@ -27,6 +28,7 @@ class MaxAttemptsSameWaitIntervalStrategy final : public RetryStrategy {
 
   Result<> CheckResponseForFailure(const Result<httpclient::Response>& response) const override;
   bool ShouldRetry(int64_t attempt, const Error&) const override { return attempt <= maxAttempts_; }
+  bool ShouldWait() const override { return true; }
   base::Duration CalculateNextWaitInterval(int64_t) const override { return waitInterval_; }
 
  private:
@@ -47,6 +49,7 @@ class ConfigurableRetryStrategy final : public RetryStrategy {
 
   Result<> CheckResponseForFailure(const Result<httpclient::Response>& response) const override;
   bool ShouldRetry(int64_t attempt, const Error& failure) const override;
+  bool ShouldWait() const override { return settings_.RetryOnTimeoutEnable; }
   base::Duration CalculateNextWaitInterval(int64_t attempt) const override;
 
  private:

@@ -57,7 +57,7 @@ Result<Message> OutputRecordProcessor::Prepare(jzdata::Record& record, base::Buf
   scratch.Clear();
   if (partitionKey_) scratch.Append(KeyText(fields.Find(*partitionKey_)));
   const size_t keySize = scratch.Size();
-  if (ecs_) ecs_->PreprocessRecordForES(fields, ecs_->ExtractTimestampFromRecord(fields));
+  if (ecs_) ecs_->PreprocessECSRecordForKafka(fields);
   drops_.Apply(fields);
   RETURN_IF_ERROR(flat_ ? json_.AppendFlat(scratch, fields) : json_.AppendNested(scratch, fields));
   return Message{.Topic = topics_[static_cast<size_t>(record.Type)].c_str(),

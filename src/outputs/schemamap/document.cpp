@@ -48,4 +48,10 @@ void DocumentPreparer::PreprocessRecordForES(jzdata::RecordFields& fields,
   fields.Set("@timestamp"_field, timestamp.Ticks);
 }
 
+void DocumentPreparer::PreprocessECSRecordForKafka(jzdata::RecordFields& fields) const {
+  const Timestamp timestamp = ExtractTimestampFromRecord(fields);
+  if (ecs_) ecs_->Apply(fields);
+  fields.Set("@timestamp"_field, timestamp.Ticks);
+}
+
 }  // namespace marrowgate::schemamap

@@ -44,6 +44,9 @@ class DocumentPreparer {
   /// before anything renames or drops its field.
   void PreprocessRecordForES(jzdata::RecordFields& fields, Timestamp timestamp) const;
 
+  /// The same without the drop list, and with the time stamp taken here.
+  void PreprocessECSRecordForKafka(jzdata::RecordFields& fields) const;
+
   const DropList& Drops() const { return drops_; }
 
  private:

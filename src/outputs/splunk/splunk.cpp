@@ -36,6 +36,9 @@ Result<httpclient::Request> BuildHttpRequest(const Conf& conf, std::string_view 
 
 // Only a collector that accepts the token goes on to find that the probe has no events.
 Result<> ResolveHealthCheck(const Result<httpclient::Response>& response) {
+  if (!response && response.error().Is(std::errc::bad_message)) {
+    return Wrap(response.error(), "error while reading response body");
+  }
   if (!response) return Wrap(response.error(), "error while sending request");
   if (response->Body == R"({"text":"No data","code":5})") return {};
   return Fail("unexpected healthcheck response body: {}", response->Body);

@@ -1,13 +1,14 @@
-#include "outputs/httpoutput/connections.h"
+#include "outputs/httpoutput/conn_manager.h"
 
 #include "base/text.h"
 
 namespace marrowgate::httpoutput {
 
-Connections::Connections(const Options& options, const logger::Logger& log) {
+HttpConnManager::HttpConnManager(const Options& options, const logger::Logger& log) {
   log.Debug("setting up address connections", {{"addresses", options.Addresses}});
   const Result<httpclient::TlsConfig> tls = httpclient::BuildTlsConfig(options.Transport);
   for (const std::string& address : options.Addresses) {
+    if (base::Trim(address).empty()) continue;  // a stray comma must not cost its share of bodies
     if (!tls) {
       log.Error("error building http client",
                 {{"error", tls.error().Wrapped("error building transport")}});
@@ -21,8 +22,8 @@ Connections::Connections(const Options& options, const logger::Logger& log) {
   if (all_.empty()) log.Error("no http clients available");
 }
 
-const Connection* Connections::NextConnection(const std::stop_token& stop,
-                                              base::Duration patience) {
+const Connection* HttpConnManager::NextConnection(const std::stop_token& stop,
+                                                  base::Duration patience) {
   std::unique_lock lock(mutex_);
   if (!revived_.wait_for(lock, stop, patience, [&] { return dead_.size() < all_.size(); })) {
     return nullptr;
@@ -34,12 +35,12 @@ const Connection* Connections::NextConnection(const std::stop_token& stop,
   }
 }
 
-bool Connections::IsAlive(const Connection& connection) const {
+bool HttpConnManager::IsAlive(const Connection& connection) const {
   const std::lock_guard lock(mutex_);
   return !dead_.contains(&connection);
 }
 
-void Connections::SetAlive(const Connection& connection, bool alive) {
+void HttpConnManager::SetAlive(const Connection& connection, bool alive) {
   const std::lock_guard lock(mutex_);
   if (alive) {
     dead_.erase(&connection);

@@ -21,10 +21,10 @@ struct Connection {
 };
 
 /// The addresses of an output, and which of them are alive. Safe from any thread.
-class Connections {
+class HttpConnManager {
  public:
   /// They start dead if there is a health check to bring them to life.
-  Connections(const Options& options, const logger::Logger& log);
+  HttpConnManager(const Options& options, const logger::Logger& log);
 
   const std::deque<Connection>& All() const { return all_; }
 
