@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs talvenor against a flaky simulated fleet for a bounded time, on loopback, and judges what it kept.
 
-    bench/soak.py [--devices 1000] [--minutes 10] [--loss 0.02] [--fleet FLEET.cpp] TALVENOR
+    bench/soak.py --fleet FLEET.cpp [--devices 1000] [--minutes 10] [--loss 0.02] TALVENOR
 
 The fleet loses packets and restarts twice, the definitions are applied again every minute, the receiver
 stalls and later dies for a while, and talvenor is killed with SIGKILL and started again on its state.
@@ -118,7 +118,7 @@ def main():
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--loss", type=float, default=0.02)
     parser.add_argument("--interval", type=int, default=30)
-    parser.add_argument("--fleet", default=str(HERE.parent.parent / "shared/tools/fleet.cpp"))
+    parser.add_argument("--fleet", required=True, help="the source of the device simulator")
     run = parser.parse_args()
     span = run.minutes * 60
     home = pathlib.Path(tempfile.mkdtemp(prefix="soak-"))
