@@ -1,5 +1,6 @@
 // Links: translate
-// Any code with any value: an input is the code (2 bytes), the kind of value, options, the value.
+// Any code with any value: an input is the code (2 bytes), the kind of value and its direction,
+// options, the value.
 #include "translate/translate.h"
 
 #include <cstdlib>
@@ -51,13 +52,15 @@ jzdata::TranslateOptions MakeOptions(uint8_t bits) {
 
 void Translate(base::SequentialReader input) {
   const uint32_t code = input.NextBigUint16() % 1152;  // some are past the table's end
-  const uint8_t kind = input.NextBigUint8() % 16;
+  const uint8_t kind = input.NextBigUint8();
   const jzdata::TranslateOptions options = MakeOptions(input.NextBigUint8());
-  jzdata::RawIE ie{"x"_field, MakeValue(kind, input.Rest()), false, code};
+  const bool rev = kind & 0x10;
+  jzdata::RawIE ie{"x"_field, MakeValue(kind % 16, input.Rest()), rev, code};
   jzdata::Record record;
   translate::TranslateElement(ie, record, options);
   base::Buffer json;
   if (!jzdata::JsonEncoder().AppendFlat(json, record.Fields)) std::abort();
+  if (!jzdata::JsonEncoder().AppendFlat(json, record.RevFields)) std::abort();
 }
 
 }  // namespace
