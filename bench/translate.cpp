@@ -2,6 +2,9 @@
 // What naming a code costs, in plain field writes.
 #include "translate/translate.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "measure.h"
 
 using namespace marrowgate;
@@ -27,10 +30,16 @@ int main() {
     return bench::NanosPerCall(kCalls, fillEmptyRecord) / kElements;
   };
 
-  const double named = nanosPerElement([&] { translate::TranslateRecord(decoded, {}); });
-  const double plain = nanosPerElement([&] {
-    for (const jzdata::RawIE& ie : decoded.IEs) decoded.Record.Assign(ie.Name, ie.Value, ie.Rev);
-  });
+  // Taking turns, so that a busy moment of the machine weighs on both alike.
+  double named = std::numeric_limits<double>::max();
+  double plain = named;
+  for (int turn = 0; turn < 5; ++turn) {
+    named = std::min(named, nanosPerElement([&] { translate::TranslateRecord(decoded, {}); }));
+    plain = std::min(plain, nanosPerElement([&] {
+                       for (const jzdata::RawIE& ie : decoded.IEs)
+                         decoded.Record.Assign(ie.Name, ie.Value, ie.Rev);
+                     }));
+  }
   bench::Report("plain field write", plain);
   bench::Report("enumeration translator, identifier and name", named);
   bench::ReportAtMost("enumeration translator / plain field write", named / plain, 4);
