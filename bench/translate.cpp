@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "measure.h"
 
@@ -30,15 +32,25 @@ int main() {
     return bench::NanosPerCall(kCalls, fillEmptyRecord) / kElements;
   };
 
+  // The plain writes fill the very fields that the translator fills, named beforehand, so that
+  // both build records of one size.
+  std::vector<std::pair<jzdata::FieldName, jzdata::FieldName>> fields;
+  for (const jzdata::RawIE& ie : decoded.IEs) {
+    fields.emplace_back(ie.Name.Child("id"), ie.Name.Child("name"));
+  }
+  const auto writeFields = [&] {
+    for (size_t i = 0; i < kElements; ++i) {
+      decoded.Record.Assign(fields[i].first, decoded.IEs[i].Value, false);
+      decoded.Record.Assign(fields[i].second, jzdata::Value::Static("TCP"), false);
+    }
+  };
+
   // Taking turns, so that a busy moment of the machine weighs on both alike.
   double named = std::numeric_limits<double>::max();
   double plain = named;
   for (int turn = 0; turn < 5; ++turn) {
     named = std::min(named, nanosPerElement([&] { translate::TranslateRecord(decoded, {}); }));
-    plain = std::min(plain, nanosPerElement([&] {
-                       for (const jzdata::RawIE& ie : decoded.IEs)
-                         decoded.Record.Assign(ie.Name, ie.Value, ie.Rev);
-                     }));
+    plain = std::min(plain, nanosPerElement(writeFields) / 2);
   }
   bench::Report("plain field write", plain);
   bench::Report("enumeration translator, identifier and name", named);
