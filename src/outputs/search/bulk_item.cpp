@@ -7,6 +7,9 @@
 namespace marrowgate::search {
 
 Result<> BulkItemEncoder::operator()(jzdata::Record& record, base::Buffer& body) {
+  // The tags, "@timestamp" and the routing key join the fields: room for all of them now saves
+  // moving every field again.
+  record.Fields.Reserve(record.Fields.Size() + record.RevFields.Size() + 2);
   record.MergeTags();
   const schemamap::Timestamp time = preparer_.ExtractTimestampFromRecord(record.Fields);
   if (tsds_) {
