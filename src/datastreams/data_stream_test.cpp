@@ -1,6 +1,7 @@
 #include "datastreams/data_stream.h"
 
 #include <stdexcept>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -144,6 +145,50 @@ TEST_F(Streams, CancellingEndsAChainOnAnIdleOpenQueue) {
     pipeline.Close();
     EXPECT_TRUE(pipeline.Out()->Drained());
     EXPECT_TRUE(pipeline.Errors()->Drained());
+  }
+}
+
+// Elements are under way in every lane, and errors wait for room, when the chain is ended.
+TEST_F(Streams, ABusyChainEndsWhateverTheOrderOfClosingAndWaiting) {
+  enum class Order {
+    CloseThenWait,
+    CancelParentThenWait,
+    CloseTwiceAndWaitTwice,
+    EndInputAndClose
+  };
+  for (const Order order : {Order::CloseThenWait, Order::CancelParentThenWait,
+                            Order::CloseTwiceAndWaitTwice, Order::EndInputAndClose}) {
+    base::Queue<int> outside(4);
+    std::stop_source parent;
+    Pipeline<int> pipeline(parent.get_token(), FromChannel(outside), NewErrorQueue(1));
+    pipeline.Start([](const Stream& in) {
+      return in.FanOut({.Num = 3, .BufferSize = 2})
+          .Filter([](int) { return true; })
+          .Map<int>(FailOnOdd)
+          .OrDone()
+          .FanIn();
+    });
+    const std::jthread feeder([&](const std::stop_token& stop) {
+      for (int i = 0; outside.Push(i, {stop}); ++i) {
+      }
+    });
+    const Lane<int> out = pipeline.Out();
+    ASSERT_TRUE(out->Pop() && out->Pop());
+    const std::jthread reader([errors = pipeline.Errors()] {
+      while (errors->Pop()) {
+      }
+    });
+    switch (order) {
+      case Order::CloseThenWait: pipeline.Close(), pipeline.Wait(); break;
+      case Order::CancelParentThenWait: parent.request_stop(), pipeline.Wait(); break;
+      case Order::CloseTwiceAndWaitTwice:
+        pipeline.Close(), pipeline.Close(), pipeline.Wait(), pipeline.Wait();
+        break;
+      case Order::EndInputAndClose: outside.Close(), pipeline.Close(), pipeline.Wait(); break;
+    }
+    EXPECT_TRUE(testkit::WaitFor([&] { return out->Drained() || (out->TryPop(), false); }));
+    EXPECT_TRUE(pipeline.Errors()->Closed());
+    outside.Close();
   }
 }
 
