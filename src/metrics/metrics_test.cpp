@@ -75,5 +75,15 @@ TEST_F(MetricsTest, AQueueGaugeLogsOnlyTheHighestThresholdReached) {
                                 "instance_name=\"lab\"} 0.75\n"));
 }
 
+TEST_F(MetricsTest, AQueueGaugeTakesTheDefaultForAnIntervalThatIsNotPositive) {
+  base::Queue<int> queue(4);
+  for (const base::Duration interval : {base::Duration::zero(), -base::Millis(1)}) {
+    const auto gauge = QueueGauge::ForSnmpProcessor(queue, provider_, interval, log_.Logger());
+  }
+  EXPECT_EQ(log_.Count(R"("msg":"queue size log interval is not positive, using the default",)"
+                       R"("interval":20})"),
+            2);
+}
+
 }  // namespace
 }  // namespace marrowgate::metrics
