@@ -35,6 +35,7 @@ TEST(Start, EndsWithAReason) {
   const Case cases[] = {
       {{"-v", "-c", "/missing"}, {}, 0, "^[0-9.]+\n$"},
       {{"-h"}, {}, 1, "yaml config path.*\n[/0-9]{10} [:0-9]{8} exiting because of a flag error: "},
+      {{"--bogus"}, {}, 1, "^flag provided but not defined: -bogus\nUsage of talvenor:\n"},
       {{"-sl", "logs"}, {}, 1, "only valid when --support-bundle"},
       {{"-s", "--sia=Cribl"},
        {},

@@ -46,7 +46,11 @@ std::vector<Option> DefineFlags(Flags& flags) {
   };
 }
 
-void PrintUsage(base::AppName app, std::span<const Option> options) {
+constexpr std::string_view kHelpRequested = "flag: help requested";
+
+// What went wrong, unless help was asked for, and then every option.
+void PrintUsage(base::AppName app, std::span<const Option> options, const Error& error) {
+  if (error.Message() != kHelpRequested) fmt::print(stderr, "{}\n", error);
   fmt::print(stderr, "Usage of {}:\n", String(app));
   for (const Option& option : options) {
     fmt::print(stderr, "  -{}, --{}\n        {}\n", option.Short, option.Long, option.Help);
@@ -58,7 +62,7 @@ Result<> ParseOne(std::span<const Option> options, std::span<const std::string_v
   const std::string_view written = arguments.front().substr(arguments.front()[1] == '-' ? 2 : 1);
   const std::string_view name = written.substr(0, written.find('='));
   arguments = arguments.subspan(1);
-  if (name == "h" || name == "help") return Fail("flag: help requested");
+  if (name == "h" || name == "help") return Fail("{}", kHelpRequested);
   const auto option = std::ranges::find_if(
       options, [&](const Option& o) { return name == o.Long || name == o.Short; });
   if (option == options.end()) return Fail("flag provided but not defined: -{}", name);
@@ -82,7 +86,7 @@ Result<Flags> Parse(base::AppName app, std::span<const std::string_view> argumen
   const auto isOption = [](std::string_view a) { return a.size() > 1 && a[0] == '-' && a != "--"; };
   while (!arguments.empty() && isOption(arguments.front())) {
     if (const Result<> parsed = ParseOne(options, arguments); !parsed) {
-      PrintUsage(app, options);
+      PrintUsage(app, options, parsed.error());
       return Fail(parsed.error());
     }
   }
