@@ -22,22 +22,22 @@ std::vector<base::AppType> AppTypesOf(base::AppName app) {
 }
 
 template <typename T>
-T OrEndForHttpServer(Result<T> result, const logger::Logger& log) {
+const T& OrEndForHttpServer(const Result<T>& result, const logger::Logger& log) {
   if (!result) {
     log.Fatal("exiting because failed to create http server",
               {{"code", "httpserver/invalid"}, {"reason", result.error()}});
   }
-  return std::move(*result);
+  return *result;
 }
 
 }  // namespace
 
 App::App(NamespacedConf confs, const logger::Logger& log, std::string version)
     : confs_(std::move(confs)),
-      apiConf_(OrEndForHttpServer(api::NewConf(kEnvPrefix), log)),
+      apiConf_(api::NewConf(kEnvPrefix)),
       params_{.AppName = confs_.Default.App,
               .AppTypes = AppTypesOf(confs_.Default.App),
-              .InstanceName = apiConf_.InstanceName,
+              .InstanceName = apiConf_ ? apiConf_->InstanceName : "default",
               .CollectorVersion = std::move(version),
               .Logger = log,
               .ShutdownCtx = shutdown_.get_token(),
@@ -57,7 +57,8 @@ void App::Run() {
       .ControlSignals = params_.SnmpControlSigStream,
       .PrivateKeyFiles = PrivateKeyFiles(confs_.Default),
   };
-  const auto server = OrEndForHttpServer(api::RunHTTPServer(apiConf_, services), params_.Logger);
+  const auto server = api::RunHTTPServer(OrEndForHttpServer(apiConf_, params_.Logger), services);
+  OrEndForHttpServer(server, params_.Logger);
 
   std::jthread startUp = base::StartThread("start-up", [this](auto) { StartUp(); });
   WaitForShutdownSignal([&] {
@@ -83,7 +84,7 @@ void App::StartUp() {
   ready_ = true;
   // Shutdown does not wait for call home, which may be stuck in the system's resolver.
   callHome_ = base::StartThread("call-home", [this](auto) {
-    api::RunCallHomeService(params_.ShutdownCtx, apiConf_, params_.Logger);
+    api::RunCallHomeService(params_.ShutdownCtx, *apiConf_, params_.Logger);
   });
   collection::Collect(params_.ShutdownCtx, params_.MetricsProvider,
                       base::Seconds(confs_.Default.MetricsInterval), params_.RecordStream,

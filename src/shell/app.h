@@ -25,7 +25,7 @@ class App {
   void StartUp();
 
   const NamespacedConf confs_;
-  const api::Conf apiConf_;
+  const Result<api::Conf> apiConf_;  ///< a failure ends the process once the API is to start
   std::stop_source shutdown_;
   std::atomic<bool> ready_ = false;
   BuilderParams params_;
