@@ -1,8 +1,6 @@
 #include "processors/snmpprocessor/components.h"
 
-#include <unistd.h>
-
-#include "base/file_descriptor.h"
+#include "base/process.h"
 #include "metrics/groups.h"
 
 namespace marrowgate::snmpprocessor {
@@ -15,7 +13,8 @@ void LoadEnumerations(const jzdata::SnmpOptions& options, SnmpEnum& enums) {
   } else if (const Result<> loaded = enums.Populate(options.EnumPath, log); !loaded) {
     log.Error(loaded.error().Message());
     const std::string line = fmt::format("error loading SNMP enumerations: {}\n", loaded.error());
-    std::ignore = base::WriteAll(STDOUT_FILENO, line, "standard output");
+    // Beside the log entry, as a line of its own; records and log entries share the lock.
+    std::ignore = base::WriteStdout(line);
   }
 }
 
