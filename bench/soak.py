@@ -240,6 +240,7 @@ def soak(run, span, home):
             third = max(1, len(rows) // 3)
             print(f"{name}: RSS MiB {rows[third][1]} -> {rows[-1][1]} (peak {max(r[1] for r in rows)}), "
                   f"descriptors {rows[third][2]} -> {rows[-1][2]} (peak {max(r[2] for r in rows)})")
+            print("  RSS MiB by minute: " + " ".join(str(r[1]) for r in rows[::6]))
     ok = not missing and int(made) == second and status == 0
     print("PASS" if ok else f"FAIL: {len(missing)} devices not polled again, {int(made) - second} records lost")
     return 0 if ok else 1
