@@ -1,3 +1,5 @@
+#include "base/files.h"
+#include "testkit/paths.h"
 #include "translate/test_cases.h"
 
 namespace marrowgate::translate {
@@ -76,6 +78,53 @@ TEST(Units, TimesFollowTheirOwnPrecision) {
       {959, Hex("83aa7e7f ffffffff"), ""},
       {959, 1U, ""},
   });
+}
+
+struct UnitRow {
+  uint32_t Code;
+  std::string Syntax;
+  std::string Core;
+};
+
+std::vector<UnitRow> UnitRows() {
+  using testkit::Must;
+  const std::string table = Must(base::ReadFile(testkit::SourcePath("src/snmp/def/units.tsv")));
+  std::vector<UnitRow> rows;
+  for (const std::string_view line : base::Split(table, '\n')) {
+    const std::vector<std::string_view> columns = base::Split(line, '\t');
+    if (line.starts_with('#') || columns.size() != 5) continue;
+    rows.push_back({Must(base::ParseInteger<uint32_t>(columns[0])), std::string(columns[1]),
+                    std::string(columns[3])});
+  }
+  return rows;
+}
+
+// A count, a duration or a time before 1970 that is negative has no unsigned form, and the unsigned
+// cores must not wrap it into a huge number; nor may any row write a kind other than its core's.
+TEST(Units, EveryRowWritesTheKindOfItsCoreAndNoNegativeAsUnsigned) {
+  const std::vector<Value> negative = {
+      -1, INT64_MIN, -1.5, "-2", Hex("bf800000"), -0.5, Hex("83aa7e7f ffffffff")};
+  const std::vector<Value> other = {
+      0U, 1U, 7, 2.5, "12.5", UINT64_MAX, INT64_MAX, Hex("3fc00000"), Hex("83aa7e81 80000000")};
+  const std::set<std::string> unsignedCores = {"ScaledUint", "Ticks", "Epoch", "NTPEpoch"};
+  const std::vector<UnitRow> rows = UnitRows();
+  EXPECT_EQ(rows.size(), 426);
+  for (const UnitRow& row : rows) {
+    const bool isUnsigned = unsignedCores.contains(row.Core);
+    for (const auto& [values, isNegative] :
+         {std::pair(&negative, true), std::pair(&other, false)}) {
+      for (size_t i = 0; i < values->size(); ++i) {
+        jzdata::RawIE ie{.Name = "x"_field, .Value = (*values)[i], .Translate = row.Code};
+        jzdata::Record record;
+        TranslateElement(ie, record, {.DurationPrecision = 1ns, .TimestampPrecision = 1ns});
+        const Value* written = record.Fields.Find("x"_field);
+        if (!written) continue;
+        const auto kind = isUnsigned ? Value::Kind::Uint : Value::Kind::Float64;
+        EXPECT_EQ(written->GetKind(), kind) << row.Syntax << ", value " << i;
+        EXPECT_FALSE(isUnsigned && isNegative) << row.Syntax << " wrote " << Describe(*written);
+      }
+    }
+  }
 }
 
 }  // namespace
