@@ -17,28 +17,57 @@ void CounterRateCache::Shard::ForgetIdle(int64_t now) {
 }
 
 double CounterRateCache::Rate(int64_t time, CounterKey key, uint64_t value) {
-  CounterEntry previous{time, value};
+  Samples samples;
+  samples[key.Counter] = value;
+  return Rates(time, key.Entity, samples)[key.Counter];
+}
+
+std::array<double, 2> CounterRateCache::Rates(int64_t time, std::string_view entity,
+                                              const Samples& samples) {
+  std::array<double, 2> rates{};
+  if (!samples[CounterKey::In] && !samples[CounterKey::Out]) return rates;
+  std::array<CounterEntry, 2> previous;
   {
-    const auto shard = shards_[Hash()(key.Entity) % shards_.size()].Lock();
+    const auto shard = shards_[Hash()(entity) % shards_.size()].Lock();
     shard->ForgetIdle(time);
-    auto entity = shard->Entities.find(key.Entity);
-    if (entity == shard->Entities.end()) {
-      entity = shard->Entities.try_emplace(std::string(key.Entity)).first;
+    auto found = shard->Entities.find(entity);
+    if (found == shard->Entities.end()) {
+      found = shard->Entities.try_emplace(std::string(entity)).first;
     }
-    std::swap(previous, entity->second[key.Counter]);
+    for (size_t counter = 0; counter < samples.size(); ++counter) {
+      if (samples[counter]) {
+        previous[counter] = std::exchange(found->second[counter], {time, *samples[counter]});
+      }
+    }
   }
-  if (previous.Timestamp == kNever || time <= previous.Timestamp || value < previous.Value) {
-    return 0;
+  for (size_t counter = 0; counter < samples.size(); ++counter) {
+    const CounterEntry& before = previous[counter];
+    const std::optional<uint64_t> value = samples[counter];
+    if (!value || before.Timestamp == kNever || time <= before.Timestamp || *value < before.Value) {
+      continue;
+    }
+    const uint64_t elapsed = static_cast<uint64_t>(time) - static_cast<uint64_t>(before.Timestamp);
+    rates[counter] =
+        static_cast<double>(*value - before.Value) / static_cast<double>(elapsed) * 1000;
   }
-  const uint64_t elapsed = static_cast<uint64_t>(time) - static_cast<uint64_t>(previous.Timestamp);
-  return static_cast<double>(value - previous.Value) / static_cast<double>(elapsed) * 1000;
+  return rates;
 }
 
 double CounterRateCache::Utilization(int64_t time, CounterKey key, uint64_t value,
                                      double multiplier, double capacity) {
-  if (capacity <= 0) return 0;
+  Samples samples;
+  samples[key.Counter] = value;
+  return Utilization(time, key.Entity, samples, multiplier, capacity)[key.Counter];
+}
+
+std::array<double, 2> CounterRateCache::Utilization(int64_t time, std::string_view entity,
+                                                    const Samples& samples, double multiplier,
+                                                    double capacity) {
+  if (capacity <= 0) return {};
   if (multiplier == 0) multiplier = 1;
-  return std::min(Rate(time, key, value) * multiplier / capacity * 100, 100.0);
+  std::array<double, 2> shares = Rates(time, entity, samples);
+  for (double& share : shares) share = std::min(share * multiplier / capacity * 100, 100.0);
+  return shares;
 }
 
 size_t CounterRateCache::Size() const {
@@ -62,15 +91,11 @@ void ProcessBandwidthUtilization(jzdata::Record& record, CounterRateCache& rates
   const auto capacity = measurement("netif.bandwidth.bw"_field);
   if (!entity || !time || !capacity) return;
 
-  const auto utilization = [&](jzdata::FieldName name, CounterKey::Direction direction) {
-    constexpr double kBitsPerOctet = 8;
-    const auto octets = measurement(name);
-    if (!octets) return 0.0;
-    return rates.Utilization(static_cast<int64_t>(*time), {*entity, direction}, *octets,
-                             kBitsPerOctet, static_cast<double>(*capacity));
-  };
-  const double in = utilization("netif.bytes.in"_field, CounterKey::In);
-  const double out = utilization("netif.bytes.out"_field, CounterKey::Out);
+  constexpr double kBitsPerOctet = 8;
+  const auto [in, out] =
+      rates.Utilization(static_cast<int64_t>(*time), *entity,
+                        {measurement("netif.bytes.in"_field), measurement("netif.bytes.out"_field)},
+                        kBitsPerOctet, static_cast<double>(*capacity));
   record.Fields.Set("netif.bandwidth.util.in"_field, in);
   record.Fields.Set("netif.bandwidth.util.out"_field, out);
   record.Fields.Set("netif.bandwidth.util.total"_field, (in + out) * 0.5);

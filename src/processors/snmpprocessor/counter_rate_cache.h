@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ class CounterRateCache {
   /// An interface without a sample for this long is forgotten. It lets a daily poll through.
   static constexpr std::chrono::milliseconds kRetention = std::chrono::hours(25);
 
+  /// Samples of both counters of an entity, by direction. A missing one is neither read nor stored.
+  using Samples = std::array<std::optional<uint64_t>, 2>;
+
   /// Per second, since the previous sample, which this one replaces. It is 0 for the first sample,
   /// for a counter that went down and for a time that did not advance.
   double Rate(int64_t time, CounterKey key, uint64_t value);
@@ -37,6 +41,10 @@ class CounterRateCache {
   /// is 0 and the sample is not stored.
   double Utilization(int64_t time, CounterKey key, uint64_t value, double multiplier,
                      double capacity);
+
+  /// The same for both counters of `entity`, which it looks up once. A missing sample gives 0.
+  std::array<double, 2> Utilization(int64_t time, std::string_view entity, const Samples& samples,
+                                    double multiplier, double capacity);
 
   /// In interfaces.
   size_t Size() const;
@@ -60,6 +68,8 @@ class CounterRateCache {
         Entities;
     int64_t SweptAt = 0;
   };
+
+  std::array<double, 2> Rates(int64_t time, std::string_view entity, const Samples& samples);
 
   std::array<base::Guarded<Shard>, 256> shards_;
 };
