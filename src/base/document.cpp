@@ -1,5 +1,6 @@
 #include "base/document.h"
 
+#include <cmath>
 #include <vector>
 
 #include "base/json.h"
@@ -28,6 +29,10 @@ Yaml JsonToYaml(const boost::json::value& document) {
     return Yaml::FromItems(std::move(items));
   }
   if (const auto* text = document.if_string()) return Yaml::FromText(std::string(*text));
+  // JSON text that overflows a double reads as an infinity, which JSON cannot write but YAML can.
+  if (const double* number = document.if_double(); number && std::isinf(*number)) {
+    return Yaml::FromPlain(*number > 0 ? ".inf" : "-.inf");
+  }
   return Yaml::FromPlain(MarshalJson(document).value_or("null"));
 }
 

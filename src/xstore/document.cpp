@@ -1,5 +1,6 @@
 #include "xstore/document.h"
 
+#include "base/document.h"
 #include "base/json.h"
 #include "xstore/sops/sops.h"
 
@@ -8,23 +9,6 @@ namespace {
 
 namespace json = boost::json;
 using base::Yaml;
-
-Yaml FromJson(const json::value& value) {
-  if (const json::string* text = value.if_string()) return Yaml::FromText(std::string(*text));
-  if (const json::array* array = value.if_array()) {
-    std::vector<Yaml> items;
-    for (const json::value& item : *array) items.push_back(FromJson(item));
-    return Yaml::FromItems(std::move(items));
-  }
-  if (const json::object* object = value.if_object()) {
-    std::vector<base::YamlEntry> entries;
-    for (const auto& [key, member] : *object)
-      entries.push_back({Yaml::FromText(std::string(key)), FromJson(member)});
-    return Yaml::FromEntries(std::move(entries));
-  }
-  // Only an overflow to infinity has no JSON text.
-  return Yaml::FromPlain(base::MarshalJson(value).value_or(".inf"));
-}
 
 json::value ToJson(const Yaml& node) {
   switch (node.GetKind()) {
@@ -51,7 +35,7 @@ json::value ToJson(const Yaml& node) {
 
 Result<Yaml> ParseDocument(std::string_view text, StoreFormat format) {
   if (format != StoreFormat::Json) return base::ParseYaml(text);
-  return base::ParseJson(text).map(FromJson);
+  return base::ParseJson(text).map(base::JsonToYaml);
 }
 
 Result<std::string> EmitDocument(const Yaml& document, StoreFormat format) {
