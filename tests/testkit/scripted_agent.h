@@ -1,23 +1,17 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/file_descriptor.h"
 #include "base/guarded.h"
 #include "snmp/message.h"
 #include "snmp/pdu.h"
 #include "testkit/ports.h"
+#include "testkit/udp_responder.h"
 
 namespace marrowgate::testkit {
 
@@ -53,22 +47,10 @@ class ScriptedAgent {
   };
 
   explicit ScriptedAgent(const std::string& ip = "127.0.0.1", uint16_t port = FreePort())
-      : port_(port), socket_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    const sockaddr_in address{AF_INET, htons(port), {inet_addr(ip.c_str())}};
-    if (bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-      throw std::runtime_error("cannot bind the scripted agent");
-    {
-      const auto state = Lock();
-      state->SetUpTime(1000);
-      state->Set(".1.3.6.1.2.1.1.5.0", snmp::Asn1BER::OctetString, Octets("switch"));
-      for (const int index : {1, 2}) state->AddInterface(index);
-    }
-    thread_ = std::jthread([this](std::stop_token stop) {
-      while (!stop.stop_requested()) Serve();
-    });
-  }
+      : state_(Switch()),
+        responder_(ip, port, [this](base::ByteView datagram) { return Serve(datagram); }) {}
 
-  uint16_t Port() const { return port_; }
+  uint16_t Port() const { return responder_.Port(); }
   base::Guarded<State>::Access<State, std::unique_lock<std::mutex>> Lock() { return state_.Lock(); }
 
   int Count(const std::function<bool(const snmp::Packet&)>& matches) {
@@ -106,32 +88,26 @@ class ScriptedAgent {
     return packet;
   }
 
-  void Serve() {
-    pollfd readable{socket_.Get(), POLLIN};
-    if (poll(&readable, 1, 20) <= 0) return;
-    uint8_t datagram[8192];
-    sockaddr from;
-    socklen_t fromSize = sizeof from;
-    const ssize_t size = recvfrom(socket_.Get(), datagram, sizeof datagram, 0, &from, &fromSize);
-    if (size <= 0) return;
-    const auto request =
-        snmp::DecodeMessage({datagram, size_t(size)}).and_then(snmp::NewPacketFrom);
-    if (!request) return;
-
-    const auto state = Lock();
-    state->Requests.push_back(*request);
-    if (!state->Communities.contains(request->Community)) return;
-    const snmp::Packet answer = Answer(*state, *request);
-    for (const base::Bytes& sent :
-         state->Script ? state->Script(*request, answer) : Datagrams{Encode(answer)}) {
-      sendto(socket_.Get(), sent.data(), sent.size(), 0, &from, fromSize);
-    }
+  static State Switch() {
+    State state;
+    state.SetUpTime(1000);
+    state.Set(".1.3.6.1.2.1.1.5.0", snmp::Asn1BER::OctetString, Octets("switch"));
+    for (const int index : {1, 2}) state.AddInterface(index);
+    return state;
   }
 
-  const uint16_t port_;
-  const base::FileDescriptor socket_;
+  Datagrams Serve(base::ByteView datagram) {
+    const auto request = snmp::DecodeMessage(datagram).and_then(snmp::NewPacketFrom);
+    if (!request) return {};
+    const auto state = Lock();
+    state->Requests.push_back(*request);
+    if (!state->Communities.contains(request->Community)) return {};
+    const snmp::Packet answer = Answer(*state, *request);
+    return state->Script ? state->Script(*request, answer) : Datagrams{Encode(answer)};
+  }
+
   base::Guarded<State> state_;
-  std::jthread thread_;
+  UdpResponder responder_;  // last, so that it stops before the state goes
 };
 
 }  // namespace marrowgate::testkit

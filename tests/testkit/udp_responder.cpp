@@ -1,5 +1,6 @@
 #include "testkit/udp_responder.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -10,12 +11,16 @@
 namespace marrowgate::testkit {
 
 UdpResponder::UdpResponder(Script script)
-    : port_(FreePort()), socket_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    : UdpResponder("127.0.0.1", FreePort(), std::move(script)) {}
+
+UdpResponder::UdpResponder(const std::string& ip, uint16_t port, Script script)
+    : port_(port), socket_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
   const int room = 4 << 20;
   setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-  const sockaddr_in address{AF_INET, htons(port_), {htonl(INADDR_LOOPBACK)}};
-  if (bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    Must<void>(Fail(Error::FromErrno("bind", "a UDP responder")));
+  sockaddr_in address{AF_INET, htons(port_), {}};
+  if (inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1 ||
+      bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    Must<void>(Fail(Error::FromErrno("bind", fmt::format("a UDP responder on {}:{}", ip, port))));
   }
   thread_ = base::StartThread("responder", [this, script = std::move(script)](
                                                std::stop_token stop) { Serve(stop, script); });

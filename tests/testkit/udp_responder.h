@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,8 @@ class UdpResponder {
 
   /// Without a script it stays silent.
   explicit UdpResponder(Script script = nullptr);
+  /// On a port of another loopback address, such as 127.0.0.2.
+  UdpResponder(const std::string& ip, uint16_t port, Script script);
 
   uint16_t Port() const { return port_; }
   int Requests() const { return requests_; }
