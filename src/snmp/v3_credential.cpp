@@ -74,8 +74,6 @@ boost::json::object V3Credential::ToJson() const {
   return object;
 }
 
-base::Yaml V3Credential::ToYaml() const { return base::JsonToYaml(ToJson()); }
-
 Result<V3Credential> V3Credential::Unmarshal(std::string_view text, std::string_view format) {
   return base::ParseDocument(text, format).and_then(FromYaml);
 }

@@ -26,7 +26,6 @@ struct V3Credential {
   /// From and to a mapping with keys such as `authentication_protocol`. Unknown keys are ignored;
   /// empty and zero members are not written.
   static Result<V3Credential> FromYaml(const base::Yaml& mapping);
-  base::Yaml ToYaml() const;
   boost::json::object ToJson() const;
 
   /// YAML for the formats "yml" and "yaml" in any case, JSON for every other.
