@@ -70,14 +70,15 @@ class AttrStore {
     return id;
   }
 
-  /// For each trie entry that comes to hold the slot, and that ceases to.
+  /// For each trie entry that comes to hold the slot, and that ceases to. A listed slot that no
+  /// entry holds any more is given up, unless it is to stay listed without references.
   void Retain(Id id) {
     if (slots_[id].Listed != kNone) ++slots_[slots_[id].Listed].References;
   }
-  void Release(Id id) {
+  void Release(Id id, bool keepListed = false) {
     const Id listed = slots_[id].Listed;
     if (listed != id) free_.push_back(id);
-    if (listed == kNone || --slots_[listed].References > 0) return;
+    if (listed == kNone || --slots_[listed].References > 0 || keepListed) return;
     listed_.erase(Listing{HashOf(KeyOf(listed)), listed});
     free_.push_back(listed);
   }

@@ -71,6 +71,36 @@ TEST(Codec, ReadsWhatOtherWritersMayWrite) {
   EXPECT_EQ(Must(Must(Decode(Encode(db))).Query("1.2.3.4")), expected);
 }
 
+// A message field that comes twice merges with the first, as files written in parts do.
+TEST(Codec, MergesANodeThatComesTwice) {
+  pb::IpDb first;
+  (*first.mutable_attrs_store())["k"].mutable_proxy_attr()->set_name("stored");
+  pb::BitNode& root = *first.mutable_ip_v4()->mutable_root();
+  (*root.mutable_data())["k"].set_attr_key("k");
+  (*root.mutable_data())["x"].mutable_proxy_attr()->set_name("first");
+  (*root.mutable_data())["gone"].mutable_proxy_attr()->set_name("first");
+  (*root.mutable_set()->mutable_data())["deep"].mutable_proxy_attr()->set_name("first");
+  pb::IpDb second;
+  pb::BitNode& again = *second.mutable_ip_v4()->mutable_root();
+  (*again.mutable_data())["k"].set_attr_key("k");
+  (*again.mutable_data())["x"].mutable_proxy_attr()->set_name("second");
+  (*again.mutable_data())["gone"];
+  (*again.mutable_set()->mutable_data())["deep"].mutable_proxy_attr()->set_name("second");
+  const std::string file = first.SerializeAsString() + second.SerializeAsString();
+
+  IntelligenceDB db = Must(Decode(file));
+  const Attrs expected = {
+      {"deep", {Proxy{"second"}}}, {"k", {Proxy{"stored"}}}, {"x", {Proxy{"second"}}}};
+  EXPECT_EQ(Must(db.Query("200.0.0.1")), expected);
+  pb::IpDb merged;
+  ASSERT_TRUE(merged.ParseFromString(file));
+  EXPECT_EQ(Must(Must(Decode(merged.SerializeAsString())).Query("200.0.0.1")), expected);
+  EXPECT_EQ(Must(Must(Decode(Encode(db))).Query("200.0.0.1")), expected);
+
+  EXPECT_EQ(Must(db.Delete("0.0.0.0/0", {{"k", {Proxy{}}}})), 1);
+  EXPECT_FALSE(db.Get("k"));
+}
+
 TEST(Codec, RefusesACorruptFile) {
   pb::IpDb file;
   pb::BitNode* node = file.mutable_ip_v4()->mutable_root();

@@ -138,7 +138,14 @@ class Decoder {
       return {};
     }));
     for (const auto& [key, node] : data) {
-      if (const uint32_t id = SlotFor(key, node); id != kNone) db_.Attach(place, id);
+      const uint32_t id = SlotFor(key, node);
+      // A message field that comes again merges with the first, so this node may have been read
+      // before: as in a map, the later entry under a key replaces the earlier one, even by none.
+      if (const uint32_t earlier = db_.FindAt(place, key); earlier != kNone) {
+        db_.tries_[place.Is4].Delete(place.Key, earlier);
+        db_.store_.Release(earlier, /*keepListed=*/true);  // a decoded store keeps every key
+      }
+      if (id != kNone) db_.Attach(place, id);
     }
     return {};
   }
