@@ -79,8 +79,13 @@ class AttrStore {
     const Id listed = slots_[id].Listed;
     if (listed != id) free_.push_back(id);
     if (listed == kNone || --slots_[listed].References > 0 || keepListed) return;
-    listed_.erase(Listing{HashOf(KeyOf(listed)), listed});
-    free_.push_back(listed);
+    Unlist(listed);
+  }
+
+  /// Gives up a listed slot that no entry holds.
+  void Unlist(Id id) {
+    listed_.erase(Listing{HashOf(KeyOf(id)), id});
+    free_.push_back(id);
   }
 
  private:

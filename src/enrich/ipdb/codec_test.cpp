@@ -72,15 +72,18 @@ TEST(Codec, ReadsWhatOtherWritersMayWrite) {
 }
 
 // A message field that comes twice merges with the first, as files written in parts do.
-TEST(Codec, MergesANodeThatComesTwice) {
+TEST(Codec, MergesWhatComesTwice) {
   pb::IpDb first;
   (*first.mutable_attrs_store())["k"].mutable_proxy_attr()->set_name("stored");
+  (*first.mutable_attrs_store())["dropped"].mutable_proxy_attr()->set_name("stored");
   pb::BitNode& root = *first.mutable_ip_v4()->mutable_root();
   (*root.mutable_data())["k"].set_attr_key("k");
+  (*root.mutable_data())["dropped"].set_attr_key("dropped");
   (*root.mutable_data())["x"].mutable_proxy_attr()->set_name("first");
   (*root.mutable_data())["gone"].mutable_proxy_attr()->set_name("first");
   (*root.mutable_set()->mutable_data())["deep"].mutable_proxy_attr()->set_name("first");
   pb::IpDb second;
+  (*second.mutable_attrs_store())["dropped"];
   pb::BitNode& again = *second.mutable_ip_v4()->mutable_root();
   (*again.mutable_data())["k"].set_attr_key("k");
   (*again.mutable_data())["x"].mutable_proxy_attr()->set_name("second");
@@ -97,6 +100,7 @@ TEST(Codec, MergesANodeThatComesTwice) {
   EXPECT_EQ(Must(Must(Decode(merged.SerializeAsString())).Query("200.0.0.1")), expected);
   EXPECT_EQ(Must(Must(Decode(Encode(db))).Query("200.0.0.1")), expected);
 
+  EXPECT_FALSE(db.Get("dropped"));
   EXPECT_EQ(Must(db.Delete("0.0.0.0/0", {{"k", {Proxy{}}}})), 1);
   EXPECT_FALSE(db.Get("k"));
 }
@@ -108,8 +112,11 @@ TEST(Codec, RefusesACorruptFile) {
   const std::string deep = file.SerializeAsString();
   EXPECT_EQ(ErrorOf(Decode(deep)), "trie is deeper than its addresses are long");
 
-  for (const std::string& bytes : {deep.substr(0, deep.size() - 1), std::string(1, '\0'),
-                                   std::string("<html>"), std::string("\x1a\x03\x12\x01\xff")}) {
+  // ip_v6, root, data: the key "\xe3", attr_key k
+  const std::string notUtf8 = "\x12\x0c\x0a\x0a\x22\x08\x0a\x01\xe3\x12\x03\x2a\x01\x6b";
+  for (const std::string& bytes :
+       {deep.substr(0, deep.size() - 1), std::string(1, '\0'), std::string("<html>"),
+        std::string("\x1a\x03\x12\x01\xff"), std::string("\x1a\x03\x0a\x01\xff"), notUtf8}) {
     EXPECT_EQ(ErrorOf(Decode(bytes)), "cannot parse invalid wire-format data");
   }
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/stubs/common.h>
 #include <google/protobuf/wire_format_lite.h>
 #include <grisolet/tree.pb.h>
 
@@ -51,6 +52,8 @@ Result<MapEntry> ParseMapEntry(std::string_view message) {
     if (number == 2 && !entry.Value.MergeFromString(std::string(content))) return Malformed();
     return {};
   }));
+  // Keys are strings, which must be UTF-8 for any reader to take the file.
+  if (!google::protobuf::internal::IsStructurallyValidUTF8(entry.Key)) return Malformed();
   return entry;
 }
 
@@ -106,11 +109,13 @@ class Decoder {
   Result<> ReadStoreEntry(std::string_view message) {
     ASSIGN_OR_RETURN(const MapEntry entry, ParseMapEntry(message));
     const std::optional<Attr> attr = DecodeAttr(entry.Value);
-    if (!attr) return {};
-    if (const uint32_t id = db_.store_.Find(entry.Key); id != kNone) {
+    // A key that comes again takes its later value, even none.
+    if (const uint32_t id = db_.store_.Find(entry.Key); id == kNone) {
+      if (attr) db_.store_.AddListed(entry.Key, *attr);
+    } else if (attr) {
       db_.store_[id].Value = *attr;
     } else {
-      db_.store_.AddListed(entry.Key, *attr);
+      db_.store_.Unlist(id);
     }
     return {};
   }
