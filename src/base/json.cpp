@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <boost/json/parse.hpp>
+#include <boost/json/parser.hpp>
 
 #include "base/json_text.h"
 
@@ -57,11 +57,16 @@ Result<> Append(Buffer& out, const json::value& value, KeyOrder order) {
 
 }  // namespace
 
-Result<json::value> ParseJson(std::string_view text) {
+Result<json::value> ParseJson(std::string_view text, JsonTail tail) {
+  json::parser parser({}, {.max_depth = 256});
   json::error_code failed;
-  json::value document = json::parse(text, failed, {}, {.max_depth = 256});
+  if (tail == JsonTail::Ignored) {
+    parser.write_some(text, failed);
+  } else {
+    parser.write(text, failed);
+  }
   if (failed) return Fail("invalid JSON: {}", failed.message());
-  return Result<json::value>(tl::in_place, std::move(document));
+  return Result<json::value>(tl::in_place, parser.release());
 }
 
 Result<std::string> MarshalJson(const json::value& document, KeyOrder order) {

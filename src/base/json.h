@@ -10,7 +10,10 @@
 // JSON documents, for everything off the road. Records are encoded by `jzdata::JsonEncoder`.
 namespace marrowgate::base {
 
-Result<boost::json::value> ParseJson(std::string_view text);
+/// What text after the document's first value means.
+enum class JsonTail : bool { Refused, Ignored };
+
+Result<boost::json::value> ParseJson(std::string_view text, JsonTail tail = JsonTail::Refused);
 
 /// The order of an object's members in JSON text.
 enum class KeyOrder : bool { AsStored, Sorted };

@@ -74,5 +74,12 @@ TEST(Json, SortsAndIndents) {
   EXPECT_EQ(out.View(), "{\n  \"a\": \"x:\\\"{,\",\n  \"b\": [\n    1,\n    {}\n  ]\n}");
 }
 
+TEST(Json, TextAfterTheFirstValueIsRefusedOrLeftUnread) {
+  EXPECT_EQ(ErrorOf(ParseJson(R"({"a":1} {)")), "invalid JSON: extra data");
+  EXPECT_EQ(Must(MarshalJson(Must(ParseJson(R"({"a":1} {)", JsonTail::Ignored)))), R"({"a":1})");
+  EXPECT_EQ(Must(MarshalJson(Must(ParseJson("12x", JsonTail::Ignored)))), "12");
+  EXPECT_EQ(ErrorOf(ParseJson(R"({"a":)", JsonTail::Ignored)), "invalid JSON: incomplete JSON");
+}
+
 }  // namespace
 }  // namespace marrowgate::base

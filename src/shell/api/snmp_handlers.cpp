@@ -1,5 +1,4 @@
-#include <boost/json/stream_parser.hpp>
-
+#include "base/json.h"
 #include "base/text.h"
 #include "shell/api/handlers.h"
 
@@ -9,22 +8,13 @@ namespace {
 namespace json = boost::json;
 using httpserver::Response;
 
-// What follows the first value is not read.
-Result<json::value> ParseFirstValue(std::string_view body) {
-  if (base::Trim(body).empty()) return Fail("EOF");
-  json::stream_parser parser;
-  json::error_code failed;
-  parser.write_some(body, failed);
-  if (!failed && !parser.done()) parser.finish(failed);
-  if (failed) return Fail("invalid JSON: {}", failed.message());
-  return Result<json::value>(tl::in_place, parser.release());
-}
-
 Result<snmptype::DeviceID> ReadDevice(std::string_view body) {
   const auto wrongType = [](std::string_view field) {
     return Fail("Wrong Type provided for field {}", field);
   };
-  ASSIGN_OR_RETURN(const json::value document, ParseFirstValue(body));
+  if (base::Trim(body).empty()) return Fail("EOF");
+  // What follows the first value is not read.
+  ASSIGN_OR_RETURN(const json::value document, base::ParseJson(body, base::JsonTail::Ignored));
   snmptype::DeviceID device;
   if (document.is_null()) return device;
   if (!document.is_object()) return wrongType("");
