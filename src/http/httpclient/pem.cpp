@@ -23,6 +23,17 @@ std::shared_ptr<EVP_PKEY> ParseKey(std::string_view pem, const char* passphrase)
 
 }  // namespace
 
+std::optional<PemBlock> FirstPemBlock(std::string_view pem) {
+  constexpr std::string_view kBegin = "-----BEGIN ";
+  const size_t begin = pem.find(kBegin);
+  if (begin == pem.npos) return {};
+  pem.remove_prefix(begin + kBegin.size());
+  const std::string_view type = pem.substr(0, pem.find("-----"));
+  const size_t end = pem.find(fmt::format("-----END {}-----", type));
+  if (end == pem.npos) return {};
+  return PemBlock{type, pem.substr(0, end)};
+}
+
 Certificates ParseCertificates(std::string_view pem) {
   Certificates certificates;
   const Bio reader = Reader(pem);

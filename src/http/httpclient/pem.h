@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,15 @@ struct x509_st;
 namespace marrowgate::httpclient {
 
 using Certificates = std::vector<std::shared_ptr<x509_st>>;
+
+/// A block's type and the text between its BEGIN and END lines, headers included.
+struct PemBlock {
+  std::string_view Type;
+  std::string_view Content;
+};
+
+/// The first block that is closed by its own END line, or nothing.
+std::optional<PemBlock> FirstPemBlock(std::string_view pem);
 
 /// Blocks that do not parse are skipped.
 Certificates ParseCertificates(std::string_view pem);

@@ -70,7 +70,7 @@ Result<Properties> ClientProperties(const Conf& conf) {
                        {"sasl.password", conf.SaslPassword}});
   }
   if (conf.TLSEnable) {
-    ASSIGN_OR_RETURN(Properties tls, BuildTlsConfig(conf));
+    ASSIGN_OR_RETURN(Properties tls, TlsProperties(conf));
     properties.merge(tls);
   }
   return properties;

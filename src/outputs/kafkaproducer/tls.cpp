@@ -28,25 +28,9 @@ Result<std::string> LoadX509KeyPair(const Conf& conf) {
   return key;
 }
 
-struct PemBlock {
-  std::string_view Type;
-  std::string_view Content;
-};
-
-std::optional<PemBlock> FirstBlock(std::string_view pem) {
-  constexpr std::string_view kBegin = "-----BEGIN ";
-  const size_t begin = pem.find(kBegin);
-  if (begin == pem.npos) return {};
-  pem.remove_prefix(begin + kBegin.size());
-  const std::string_view type = pem.substr(0, pem.find("-----"));
-  const size_t end = pem.find(fmt::format("-----END {}-----", type));
-  if (end == pem.npos) return {};
-  return PemBlock{type, pem.substr(0, end)};
-}
-
 }  // namespace
 
-Result<Properties> BuildTlsConfig(const Conf& conf) {
+Result<Properties> TlsProperties(const Conf& conf) {
   const bool verify = !conf.TLSInsecureSkipVerify;
   Properties properties = {{"enable.ssl.certificate.verification", verify ? "true" : "false"},
                            {"ssl.endpoint.identification.algorithm", verify ? "https" : "none"}};
@@ -68,7 +52,7 @@ Result<Properties> BuildTlsConfig(const Conf& conf) {
 
 Result<std::string> LoadPrivateKey(const std::string& path, const std::string& passphrase) {
   ASSIGN_OR_RETURN(std::string pem, base::ReadFile(path), "failed to read key file");
-  const std::optional<PemBlock> block = FirstBlock(pem);
+  const std::optional<httpclient::PemBlock> block = httpclient::FirstPemBlock(pem);
   if (!block) return Fail("failed to parse PEM block");
   if (block->Type == "ENCRYPTED PRIVATE KEY") {
     ASSIGN_OR_RETURN(pem, httpclient::DecryptPrivateKey(pem, passphrase),
