@@ -33,24 +33,14 @@ Result<httpclient::Request> BuildHttpRequest(const Conf& conf, std::string_view 
 }  // namespace
 
 conf::Settings Conf::Rows() {
-  constexpr conf::Print kShown = conf::kShown.Except(conf::kKestralePelmora);
-  constexpr conf::Print kMasked = conf::kMasked.Except(conf::kKestralePelmora);
-  return {
-      {"enable", CONF_MEMBER(Enable), "false", "", kShown},
-      {"addresses", CONF_MEMBER(Addresses), "127.0.0.1:10080", "required_if=Enable true", kShown},
-      {"token", CONF_MEMBER(Token), "", "required_if=Enable true", kMasked},
-      {"batch.max.bytes", CONF_MEMBER(BatchMaxBytes), "8388608", "required_if=Enable true", kShown},
-      {"batch.deadline", CONF_MEMBER(BatchDeadline), "2000", "required_if=Enable true,min=0",
-       kShown},
-      {"tls.enable", CONF_MEMBER(TLSEnable), "true", "", kShown},
-      {"tls.skip.verification", CONF_MEMBER(TLSSkipVerification), "false", "", kShown},
-      {"tls.ca.cert.filepath", CONF_MEMBER(TLSCACertFilepath), "", "file_if_set", kShown},
-      {"pool.size", CONF_MEMBER(PoolSize), "0", "min=0", conf::kHidden},
-      {"batch.pool.size", CONF_MEMBER(BatchPoolSize), "0", "min=0", conf::kHidden},
-      {"drop.fields", CONF_MEMBER(DropFields), "", "", kShown},
-      {"allowed.record.types", CONF_MEMBER(AllowedRecordTypes),
-       jzdata::AllowedRecordTypes::kDefault, "valid_record_types", kShown},
-  };
+  return LineRows({
+      .Addresses = "127.0.0.1:10080",
+      .TLSEnable = "true",
+      .Print = conf::kShown.Except(conf::kKestralePelmora),
+      .Pools = conf::kHidden,
+      .AfterAddresses = {{"token", CONF_MEMBER(Token), "", "required_if=Enable true",
+                          conf::kMasked.Except(conf::kKestralePelmora)}},
+  });
 }
 
 base::RunnerPtr Build(std::string_view confNamespace, const Conf& conf,

@@ -37,26 +37,15 @@ Result<httpclient::Request> BuildHttpRequest(const Conf& conf, std::string_view 
 
 conf::Settings Conf::Rows() {
   using conf::kShown;
-  return {
-      {"enable", CONF_MEMBER(Enable), "false", "", kShown},
-      {"ecs.enable", CONF_MEMBER(ECSEnable), "false", "", kShown},
-      {"addresses", CONF_MEMBER(Addresses), "127.0.0.1:8888", "required_if=Enable true", kShown},
-      {"username", CONF_MEMBER(Username), "", "", kShown},
-      {"password", CONF_MEMBER(Password), "", "", conf::kMasked},
-      {"batch.max.bytes", CONF_MEMBER(BatchMaxBytes), "8388608", "required_if=Enable true", kShown},
-      {"batch.deadline", CONF_MEMBER(BatchDeadline), "2000", "required_if=Enable true,min=0",
-       kShown},
-      {"tls.enable", CONF_MEMBER(TLSEnable), "false", "", kShown},
-      {"tls.skip.verification", CONF_MEMBER(TLSSkipVerification), "false", "", kShown},
-      {"tls.ca.cert.filepath", CONF_MEMBER(TLSCACertFilepath), "", "file_if_set", kShown},
-      {"pool.size", CONF_MEMBER(PoolSize), "0", "min=0", kShown},
-      {"batch.pool.size", CONF_MEMBER(BatchPoolSize), "0", "min=0", kShown},
-      {"drop.fields", CONF_MEMBER(DropFields), "", "", kShown},
-      {"timestamp.source", CONF_MEMBER(TimestampSource), "collect",
-       "required_if=Enable true,oneof=start end export collect", kShown},
-      {"allowed.record.types", CONF_MEMBER(AllowedRecordTypes),
-       jzdata::AllowedRecordTypes::kDefault, "valid_record_types", kShown},
-  };
+  return LineRows({
+      .Addresses = "127.0.0.1:8888",
+      .TLSEnable = "false",
+      .AfterEnable = {{"ecs.enable", CONF_MEMBER(ECSEnable), "false", "", kShown}},
+      .AfterAddresses = {{"username", CONF_MEMBER(Username), "", "", kShown},
+                         {"password", CONF_MEMBER(Password), "", "", conf::kMasked}},
+      .AfterDropFields = {{"timestamp.source", CONF_MEMBER(TimestampSource), "collect",
+                           "required_if=Enable true,oneof=start end export collect", kShown}},
+  });
 }
 
 base::RunnerPtr Build(std::string_view confNamespace, const Conf& conf,

@@ -4,13 +4,32 @@
 #include <string>
 #include <string_view>
 
+#include "conf/setting.h"
 #include "outputs/httpoutput/http_output.h"
 
 // What the outputs that post one JSON object per line have in common.
 namespace marrowgate::httpoutput {
 
-/// The settings that they share. Each declares its own rows over them.
+/// How one output's rows differ from another's, and the rows that are its own.
+struct LineRowOptions {
+  /// Where "pool.size" and "batch.pool.size" stand among the TLS rows.
+  enum class PoolRowsAt : bool { AfterTls, AfterTlsEnable };
+
+  std::string_view Addresses;  ///< the default of "addresses"
+  std::string_view TLSEnable;  ///< the default of "tls.enable"
+  conf::Print Print = conf::kShown;
+  conf::Print Pools = conf::kShown;  ///< of the two pool sizes
+  PoolRowsAt Order = PoolRowsAt::AfterTls;
+  conf::Settings AfterEnable;
+  conf::Settings AfterAddresses;
+  conf::Settings AfterDropFields;
+};
+
+/// The settings that they share.
 struct LineConf {
+  /// Every row of the section, the output's own in their places.
+  conf::Settings LineRows(LineRowOptions options);
+
   bool Enable = false;
   std::string Addresses;  ///< host:port, between commas
   int64_t BatchMaxBytes = 0;

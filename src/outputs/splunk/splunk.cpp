@@ -48,24 +48,16 @@ Result<> ResolveHealthCheck(const Result<httpclient::Response>& response) {
 
 conf::Settings Conf::Rows() {
   constexpr conf::Print kShown = conf::kShown.Except(conf::kKestralePelmora);
-  constexpr conf::Print kMasked = conf::kMasked.Except(conf::kKestralePelmora);
-  return {
-      {"enable", CONF_MEMBER(Enable), "false", "", kShown},
-      {"cim.enable", CONF_MEMBER(CIMEnable), "false", "", kShown},
-      {"addresses", CONF_MEMBER(Addresses), "127.0.0.1:8088", "required_if=Enable true", kShown},
-      {"token", CONF_MEMBER(HECToken), "", "required_if=Enable true", kMasked},
-      {"batch.max.bytes", CONF_MEMBER(BatchMaxBytes), "8388608", "required_if=Enable true", kShown},
-      {"batch.deadline", CONF_MEMBER(BatchDeadline), "2000", "required_if=Enable true,min=0",
-       kShown},
-      {"tls.enable", CONF_MEMBER(TLSEnable), "true", "", kShown},
-      {"pool.size", CONF_MEMBER(PoolSize), "0", "min=0", conf::kHidden},
-      {"batch.pool.size", CONF_MEMBER(BatchPoolSize), "0", "min=0", conf::kHidden},
-      {"tls.skip.verification", CONF_MEMBER(TLSSkipVerification), "false", "", kShown},
-      {"tls.ca.cert.filepath", CONF_MEMBER(TLSCACertFilepath), "", "file_if_set", kShown},
-      {"drop.fields", CONF_MEMBER(DropFields), "", "", kShown},
-      {"allowed.record.types", CONF_MEMBER(AllowedRecordTypes),
-       jzdata::AllowedRecordTypes::kDefault, "valid_record_types", kShown},
-  };
+  return LineRows({
+      .Addresses = "127.0.0.1:8088",
+      .TLSEnable = "true",
+      .Print = kShown,
+      .Pools = conf::kHidden,
+      .Order = httpoutput::LineRowOptions::PoolRowsAt::AfterTlsEnable,
+      .AfterEnable = {{"cim.enable", CONF_MEMBER(CIMEnable), "false", "", kShown}},
+      .AfterAddresses = {{"token", CONF_MEMBER(HECToken), "", "required_if=Enable true",
+                          conf::kMasked.Except(conf::kKestralePelmora)}},
+  });
 }
 
 base::RunnerPtr Build(std::string_view confNamespace, const Conf& conf,
