@@ -1,5 +1,6 @@
 #include "jzdata/field_name.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -37,12 +38,33 @@ class FieldName::Table {
     return &entry;
   }
 
-  // Two threads may both have missed the link; a second one is harmless.
+  // Another thread may have added the link since this one missed it.
   const Entry* Adopt(const Entry& parent, std::string_view suffix) {
+    if (const Entry* known = Linked(parent, suffix)) return known;
     const Entry* child = Intern(fmt::format("{}.{}", parent.Text, suffix));
-    links_.push_back({child->Text.substr(parent.Text.size() + 1), child, parent.Children});
-    parent.Children.store(&links_.back(), std::memory_order_release);
+    Link link{0, static_cast<uint32_t>(suffix.size()), child, nullptr};
+    std::memcpy(&link.Head, suffix.data(), std::min(suffix.size(), sizeof link.Head));
+    const uint32_t near = parent.NearCount.load(std::memory_order_relaxed);
+    if (near < kNear) {
+      parent.Near[near] = link;
+      parent.NearCount.store(near + 1, std::memory_order_release);
+    } else {
+      Link& far = links_.emplace_back(link);
+      far.Next = parent.Far.load(std::memory_order_relaxed);
+      parent.Far.store(&far, std::memory_order_release);
+    }
     return child;
+  }
+
+  static const Entry* Linked(const Entry& parent, std::string_view suffix) {
+    const uint32_t near = std::min(parent.NearCount.load(std::memory_order_acquire), kNear);
+    for (uint32_t i = 0; i < near; ++i) {
+      if (Matches(parent.Near[i], suffix)) return parent.Near[i].Child;
+    }
+    for (const Link* link = parent.Far.load(std::memory_order_acquire); link; link = link->Next) {
+      if (Matches(*link, suffix)) return link->Child;
+    }
+    return nullptr;
   }
 
   SortOrder Order() {
@@ -75,7 +97,8 @@ std::optional<FieldName> FieldName::Find(std::string_view text) {
 
 FieldName FieldName::Empty() { return ""_field; }
 
-FieldName FieldName::AddChild(std::string_view suffix) const {
+FieldName FieldName::FarChild(std::string_view suffix) const {
+  if (const Entry* known = Table::Linked(*entry_, suffix)) return FieldName(known);
   return FieldName(Table::Instance().Lock()->Adopt(*entry_, suffix));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,13 +26,14 @@ class FieldName {
   static FieldName Intern(std::string_view text);
   static std::optional<FieldName> Find(std::string_view text);
 
-  /// This name, a dot and `suffix`. After the first time it neither locks nor allocates.
+  /// This name, a dot and `suffix`. After the first time it neither locks nor allocates, and for
+  /// the first few children of a name it reads nothing outside this name's entry.
   FieldName Child(std::string_view suffix) const {
-    for (const Link* link = entry_->Children.load(std::memory_order_acquire); link;
-         link = link->Next) {
-      if (link->Suffix == suffix) return FieldName(link->Child);
+    const uint32_t near = std::min(entry_->NearCount.load(std::memory_order_acquire), kNear);
+    for (uint32_t i = 0; i < near; ++i) {
+      if (Matches(entry_->Near[i], suffix)) return FieldName(entry_->Near[i].Child);
     }
-    return AddChild(suffix);
+    return FarChild(suffix);
   }
 
   std::string_view Text() const { return entry_->Text; }
@@ -52,21 +54,33 @@ class FieldName {
  private:
   struct Entry;
   struct Link {
-    std::string_view Suffix;
+    uint64_t Head;  // the suffix's first eight bytes, and zeros after a shorter one
+    uint32_t Size;  // of the suffix, which the child's text ends in
     const Entry* Child;
     const Link* Next;
   };
+  static constexpr uint32_t kNear = 4;
   struct Entry {
     uint32_t Id;
+    mutable std::atomic<uint32_t> NearCount;  // the links in `Near` that are written
     std::string_view Text;
     std::string_view JsonKey;
-    mutable std::atomic<const Link*> Children;
+    mutable Link Near[kNear];
+    mutable std::atomic<const Link*> Far;  // the children after the first `kNear`
   };
   class Table;
 
   explicit FieldName(const Entry* entry) : entry_(entry) {}
   static FieldName Empty();
-  FieldName AddChild(std::string_view suffix) const;
+  FieldName FarChild(std::string_view suffix) const;
+
+  // For a literal suffix the comparison is one or two instructions.
+  static bool Matches(const Link& link, std::string_view suffix) {
+    constexpr size_t kHead = sizeof link.Head;
+    if (link.Size != suffix.size()) return false;
+    if (std::memcmp(&link.Head, suffix.data(), std::min(suffix.size(), kHead)) != 0) return false;
+    return suffix.size() <= kHead || link.Child->Text.ends_with(suffix);
+  }
 
   const Entry* entry_;
 };
