@@ -57,8 +57,20 @@ class Table:
                 sys.exit(f"{path}:{number}: {error}")
         return rows
 
+    def is_direct(self):
+        """A single code key that is smaller than the slot count is its own slot."""
+        return (self.key_count == 1 and self.types[0] == KEY_TYPES["code"]
+                and all(0 <= key < self.slot_count() for key, in self.keys))
+
+    def slot_count(self):
+        return 1 << (len(self.keys) * 3 // 2).bit_length()
+
     def slots(self):
-        slots = [0] * (1 << (len(self.keys) * 3 // 2).bit_length())
+        slots = [0] * self.slot_count()
+        if self.is_direct():
+            for row, (code,) in enumerate(self.keys):
+                slots[code] = row + 1
+            return slots
         for row, key in enumerate(self.keys):
             at = (hash_key(key) >> 32) * len(slots) >> 32
             while slots[at]:
@@ -95,10 +107,12 @@ class Table:
         for i in range(self.key_count):
             hashed = f"Mix({hashed}, key{i})"
         matches = " && ".join(f"{self.cell(i, 'at')} == key{i}" for i in range(self.key_count))
+        find = (f"DirectRow({self.name}Slots, key0)" if self.is_direct() else
+                f"FindRow({self.name}Slots, {hashed}, [=](uint32_t at) {{ return {matches}; }})")
         for signature, column in self.lookups():
             yield f"""
 {signature} {{
-  const auto row = FindRow({self.name}Slots, {hashed}, [=](uint32_t at) {{ return {matches}; }});
+  const auto row = {find};
   if (!row) return std::nullopt;
   return {self.cell(column, '*row')};
 }}

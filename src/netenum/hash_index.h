@@ -1,6 +1,6 @@
-// What the generated lookups are made of. A table is columns of numbers or texts and a hash index
-// over its key columns. None holds a pointer, so the loader has nothing to relocate, and a page of
-// a table that is never asked for is never read from disk.
+// What the generated lookups are made of. A table is columns of numbers or texts and an index
+// over its key columns, by hash or by code. None holds a pointer, so the loader has nothing to
+// relocate, and a page of a table that is never asked for is never read from disk.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,14 @@ constexpr std::optional<uint32_t> FindRow(const uint32_t (&slots)[kSlots], uint6
     if (matches(slots[at] - 1)) return slots[at] - 1;
   }
   return std::nullopt;
+}
+
+// The row of `code` in a table whose codes are all below its slot count, and so are their own
+// slots.
+template <size_t kSlots>
+constexpr std::optional<uint32_t> DirectRow(const uint32_t (&slots)[kSlots], uint64_t code) {
+  if (code >= kSlots || slots[code] == 0) return std::nullopt;
+  return slots[code] - 1;
 }
 
 }  // namespace marrowgate::netenum
