@@ -55,7 +55,7 @@ struct Record {
 
   void AssignEnumKeyFromIE(std::string_view suffix, const RawIE& ie, KeepLevel level,
                            TranslateKeepID mode) {
-    if (Keeps(level, mode)) Assign(ie.Name.Child(suffix), ie.Value, ie.Rev);
+    if (Keeps(level, mode)) Select(ie.Rev).SetCopy(ie.Name.Child(suffix), ie.Value);
   }
 
   void AssignEnumValueFromIE(EnumLookup lookup, std::string_view suffix, const RawIE& ie) {

@@ -46,6 +46,9 @@ class RecordFields {
     new (Vacate(name)) Value(Value::Static(text));
   }
 
+  /// `Set` to a copy of `value`, made in its place. `value` must not be one of these fields.
+  void SetCopy(FieldName name, const Value& value) { new (Vacate(name)) Value(value); }
+
   /// Removes the field, and gives its value if it was there.
   std::optional<Value> Take(FieldName name);
   void Erase(FieldName name) { Take(name); }
