@@ -146,6 +146,20 @@ TEST(JsonEncoder, AFailureLeavesTheBatchAsItWas) {
   EXPECT_EQ(out.View(), R"(earlier{"a":1})");
 }
 
+TEST(FieldName, FindsEachChildAmongManyThatLookAlike) {
+  // More than an entry holds, and suffixes that share their first eight bytes or end early.
+  const std::vector<std::string_view> suffixes = {
+      "id", "i", "name", "reason_phrase", "reason_phrasf", "reason_p", "reason_ph", "", "ids"};
+  const FieldName parent = FieldName::Intern("lookalike");
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string_view suffix : suffixes) {
+      const FieldName child = parent.Child(suffix);
+      EXPECT_EQ(child.Text(), fmt::format("lookalike.{}", suffix));
+      EXPECT_EQ(child, FieldName::Intern(child.Text()));
+    }
+  }
+}
+
 TEST(JsonEncoder, StaysSortedWhileOtherThreadsInternNames) {
   const Value shared = std::string(100, 's');
   std::vector<std::jthread> threads;
