@@ -97,6 +97,14 @@ TEST_F(RecordBuilderTest, AnAvailabilityResultHasOnlyTheFixedFields) {
   result.DeviceID.IP = "router";
   EXPECT_EQ(testkit::ErrorOf(builder_->ProcessSnmpOperationGetResult(result)),
             "invalid IP address");
+
+  // Each device has its own, though a worker is mostly handed the results of one after another.
+  for (const std::string ip : {"192.0.2.77", "2001:db8::1", "192.0.2.77"}) {
+    result.DeviceID.IP = ip;
+    const jzdata::Record other = Process(result);
+    EXPECT_EQ(other.RevFields.Find("snmp.object.entity"_field)->AsText(), ip + "_");
+    EXPECT_EQ(other.RevFields.Find("system.host.name"_field)->AsText(), ip);
+  }
 }
 
 TEST_F(RecordBuilderTest, BindingsAreMatchedByOidWhateverTheirOrder) {
@@ -106,6 +114,20 @@ TEST_F(RecordBuilderTest, BindingsAreMatchedByOidWhateverTheirOrder) {
   const jzdata::Record record = Process(result);
   EXPECT_EQ(Own(record.Fields), "{'a':1}");
   EXPECT_EQ(Own(record.RevFields), "{'b':2}");
+
+  // Long OIDs, and some that differ from the asked ones only in one arc or in length.
+  const std::string index = ".5.300.70000.1.2.3.4.5.6.7.8.9.10.11.12";
+  result = Poll({{"a", "Integer", 1}, {"b", "Integer", 2}, {"c", "Integer", 3}}, index);
+  const auto near = [&](std::string_view oid) {
+    return snmp::VarBind{4, snmp::OID::Literal(oid), Asn1BER::Integer};
+  };
+  result.VarBinds[0] = near(".1.3.1.5.300.70000.1.2.3.4.5.6.7.8.9.10.11.13");
+  result.VarBinds.insert(result.VarBinds.begin() + 1,
+                         {near(".1.3.2.5.300.70000.1.2.3.4.5.6.7.8.9.10.11.12.1"),
+                          near(".1.3.2.5.300.70000.1.2.3.4.5.6.7.8.9.10.11"),
+                          near(".1.3.4.5.300.70000.1.2.3.4.5.6.7.8.9.10.11.12")});
+  result.VarBinds.push_back(near(".1.3.2.5.300.70001.1.2.3.4.5.6.7.8.9.10.11.12"));
+  EXPECT_EQ(Own(Process(result).Fields), "{'b':2,'c':3}");
 }
 
 // Every case is a new object, often at the address of the one before, whose plan must not serve.

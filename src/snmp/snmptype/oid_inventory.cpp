@@ -22,21 +22,11 @@ Result<OIDInventoryPtr> OIDInventory::Make(PolledObjectPtr object, snmp::ObjectI
   return std::make_shared<const OIDInventory>(std::move(instance));
 }
 
-const PolledAttribute* OIDInventory::Find(const snmp::OID& oid, size_t position) const {
-  std::string_view column = base::AsText(oid.Encoded());
-  // An index is mostly a byte or two, for which this beats the call behind `ends_with`.
-  const auto differs =
-      std::mismatch(encodedIndex_.rbegin(), encodedIndex_.rend(), column.rbegin(), column.rend());
-  if (differs.first != encodedIndex_.rend()) return nullptr;
-  column.remove_suffix(encodedIndex_.size());
-
-  const auto matches = [&](const PolledAttribute& attribute) {
-    return base::AsText(attribute.OID.Encoded()) == column;
-  };
-  const std::vector<PolledAttribute>& attributes = object_->Attributes;
-  if (position < attributes.size() && matches(attributes[position])) return &attributes[position];
-  const auto found = std::ranges::find_if(attributes, matches);
-  return found == attributes.end() ? nullptr : &*found;
+const PolledAttribute* OIDInventory::Search(base::ByteView oid) const {
+  for (const PolledAttribute& attribute : object_->Attributes) {
+    if (IsInstance(oid, attribute)) return &attribute;
+  }
+  return nullptr;
 }
 
 }  // namespace marrowgate::snmptype

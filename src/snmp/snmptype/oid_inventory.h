@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "snmp/binding_list.h"
 #include "snmp/def/object.h"
@@ -67,10 +68,42 @@ class OIDInventory {
 
   /// The element of the object's `Attributes` that `oid` is this instance of, or null.
   /// Agents answer in the order asked, so the binding's `position` is tried first.
-  const PolledAttribute* Find(const snmp::OID& oid, size_t position) const;
+  const PolledAttribute* Find(const snmp::OID& oid, size_t position) const {
+    const base::ByteView encoded = oid.Encoded();
+    const std::vector<PolledAttribute>& attributes = object_->Attributes;
+    if (position < attributes.size() && IsInstance(encoded, attributes[position])) [[likely]] {
+      return &attributes[position];
+    }
+    return Search(encoded);
+  }
 
  private:
   OIDInventory() = default;
+
+  // Encoded OIDs and indexes are mostly a few to a dozen bytes, which overlapping words compare
+  // faster than a call to `memcmp` does.
+  static bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size) {
+    if (size < 8) {
+      uint8_t differs = 0;
+      for (size_t i = 0; i < size; ++i) differs |= a[i] ^ b[i];
+      return differs == 0;
+    }
+    for (size_t at = 0; at + 8 < size; at += 8) {
+      if (base::LoadWord(a + at) != base::LoadWord(b + at)) return false;
+    }
+    return base::LoadWord(a + size - 8) == base::LoadWord(b + size - 8);
+  }
+
+  /// Whether `oid` is this instance of `attribute`.
+  bool IsInstance(base::ByteView oid, const PolledAttribute& attribute) const {
+    const base::ByteView column = attribute.OID.Encoded();
+    return oid.size() == column.size() + encodedIndex_.size() &&
+           SameBytes(oid.data(), column.data(), column.size()) &&
+           SameBytes(oid.data() + column.size(), base::AsBytes(encodedIndex_).data(),
+                     encodedIndex_.size());
+  }
+
+  const PolledAttribute* Search(base::ByteView oid) const;
 
   PolledObjectPtr object_;
   snmp::ObjectIndex index_;
