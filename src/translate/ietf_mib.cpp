@@ -1,9 +1,11 @@
 #include "translate/ietf_mib.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "translate/nvt_ascii.h"
 #include "translate/scaling.h"
+#include "translate/translate.h"
 
 namespace marrowgate::translate {
 namespace {
@@ -25,6 +27,15 @@ bool IsZeroOrEmpty(const Value& value) {
 }
 
 }  // namespace
+
+// Codes are unique over all families, so the row found here is the one that dispatch runs.
+Value::Kind WritesUnchanged(uint32_t code) {
+  const auto row = std::ranges::find(kIetfMibRows, code, &Row::Code);
+  if (row == std::end(kIetfMibRows)) return Value::Kind::Null;
+  if (row->Run == &Number<valueToUint64>) return Value::Kind::Uint;
+  if (row->Run == &Number<valueToInt64>) return Value::Kind::Int;
+  return Value::Kind::Null;
+}
 
 void assignTimeTicks(Element& e, Skip skip) {
   const auto count = ReadTicks(e.Raw());

@@ -19,4 +19,9 @@ void TranslateElement(jzdata::RawIE& ie, jzdata::Record& record,
 
 bool HasTranslator(uint32_t code);
 
+/// The kind of raw value that the translator of `code` writes as it is under the element's own
+/// name, and does nothing else with; Null if there is none. Setting such a value is all that
+/// translating it would do, so a caller that resolves its codes once may skip the translator.
+jzdata::Value::Kind WritesUnchanged(uint32_t code);
+
 }  // namespace marrowgate::translate

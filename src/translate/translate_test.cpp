@@ -126,6 +126,32 @@ TEST(Translators, WriteOnlyEncodableFieldsInTheElementsDirection) {
   }
 }
 
+// Callers set such values themselves, so a translator that does more must not be listed.
+TEST(Translators, ListOnlyThoseThatWriteAValueUnchanged) {
+  std::vector<uint32_t> listed;
+  for (uint32_t code = 0; code < kCodeCount; ++code) {
+    const Value::Kind kind = WritesUnchanged(code);
+    if (kind == Value::Kind::Null) continue;
+    listed.push_back(code);
+    for (const Value& value : EveryKindAndItsExtremes()) {
+      if (value.GetKind() != kind) continue;
+      for (const bool rev : {false, true}) {
+        jzdata::RawIE ie{"x"_field, value, rev, code};
+        jzdata::Record record;
+        TranslateElement(ie, record, kAllIDs);
+        const jzdata::RecordFields& written = record.Select(rev);
+        ASSERT_EQ(written.Size(), 1U) << "code " << code;
+        ASSERT_TRUE(record.Select(!rev).Empty()) << "code " << code;
+        ASSERT_TRUE(written.Find("x"_field) && *written.Find("x"_field) == value) << code;
+      }
+    }
+  }
+  // The counters, gauges and integers of SNMP.
+  for (const uint32_t code : {266, 270, 272, 274, 276, 282}) {
+    EXPECT_TRUE(std::ranges::find(listed, code) != listed.end()) << code;
+  }
+}
+
 }  // namespace
 
 }  // namespace marrowgate::translate

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "snmp/def/syntax.h"
+#include "translate/translate.h"
 
 namespace marrowgate::snmpprocessor {
 namespace {
@@ -32,7 +33,10 @@ ValuePlan PlanValue(std::string_view name, uint32_t code, bool rev, std::string_
                     const SnmpEnum& enums) {
   const jzdata::FieldName stem = jzdata::FieldName::Intern(name);
   const EnumSyntax* syntax = std::ranges::find(kEnumSyntaxes, code, &EnumSyntax::Code);
-  if (syntax == std::end(kEnumSyntaxes)) return {stem, rev, code};
+  if (syntax == std::end(kEnumSyntaxes)) {
+    return {
+        .Name = stem, .Rev = rev, .Translate = code, .Unchanged = translate::WritesUnchanged(code)};
+  }
 
   const bool isBitmap = syntax->Expansion == Expansion::Bitmap;
   const bool isOid = syntax->Expansion == Expansion::Oid;

@@ -21,6 +21,8 @@ struct ValuePlan {
   bool Rev = false;
   uint32_t Translate = translator::kSkip;
   EnrichCode Enrich = kEnrichSkip;
+  /// The kind of value that `Translate` would only copy, so that it is set without translation.
+  jzdata::Value::Kind Unchanged = jzdata::Value::Kind::Null;
 
   snmpprocessor::Expansion Expansion = Expansion::None;
   bool SkipsZero = false;  ///< or an empty text
