@@ -15,6 +15,28 @@ std::optional<base::IPAddress> ReadAddress(const Value& value) {
   return value.AsAddress();
 }
 
+/// The form of `rawToHardwareAddress` for the usual lengths, made without allocating.
+class ShortHwAddress {
+ public:
+  static constexpr size_t kMaxBytes = 8;
+
+  explicit ShortHwAddress(base::ByteView bytes) : size_(bytes.size() * 3 - 1) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    char* out = text_;
+    for (const uint8_t byte : bytes) {
+      *out++ = kDigits[byte >> 4];
+      *out++ = kDigits[byte & 15];
+      *out++ = ':';
+    }
+  }
+
+  std::string_view Text() const { return {text_, size_}; }
+
+ private:
+  char text_[3 * kMaxBytes];
+  size_t size_;
+};
+
 }  // namespace
 
 std::optional<base::IPAddress> rawToIpAddress(const Value& value) {
@@ -34,6 +56,13 @@ std::string rawToHardwareAddress(const Value& value) {
 }
 
 void AssignHwAddress(Element& e, std::string_view suffix, Zeros zeros) {
+  if (const auto bytes = e.Raw().AsBytes(); bytes && bytes->size() <= ShortHwAddress::kMaxBytes) {
+    if (bytes->empty()) return;
+    const bool zero = (bytes->size() == 6 || bytes->size() == 8) &&
+                      std::ranges::all_of(*bytes, [](uint8_t byte) { return byte == 0; });
+    if (!(zero && zeros == Zeros::Skipped)) e.Set(suffix, ShortHwAddress(*bytes).Text());
+    return;
+  }
   const std::string text = rawToHardwareAddress(e.Raw());
   const bool zero = text == "00:00:00:00:00:00" || text == "00:00:00:00:00:00:00:00";
   if (!text.empty() && !(zero && zeros == Zeros::Skipped)) e.Set(suffix, text);
