@@ -28,9 +28,10 @@ std::array<double, 2> CounterRateCache::Rates(int64_t time, std::string_view ent
   if (!samples[CounterKey::In] && !samples[CounterKey::Out]) return rates;
   std::array<CounterEntry, 2> previous;
   {
-    const auto shard = shards_[Hash()(entity) % shards_.size()].Lock();
+    const HashedEntity key{entity, Hash()(entity)};
+    const auto shard = shards_[key.Hash % shards_.size()].Lock();
     shard->ForgetIdle(time);
-    auto found = shard->Entities.find(entity);
+    auto found = shard->Entities.find(key);
     if (found == shard->Entities.end()) {
       found = shard->Entities.try_emplace(std::string(entity)).first;
     }

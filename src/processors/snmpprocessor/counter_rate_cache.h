@@ -57,15 +57,31 @@ class CounterRateCache {
     uint64_t Value = 0;
   };
 
-  struct Hash : std::hash<std::string_view> {
+  /// An entity with its hash, which picks the shard too and so is computed once.
+  struct HashedEntity {
+    std::string_view Text;
+    size_t Hash;
+  };
+
+  struct Hash {
     using is_transparent = void;
+    size_t operator()(std::string_view entity) const {
+      return std::hash<std::string_view>()(entity);
+    }
+    size_t operator()(const HashedEntity& entity) const { return entity.Hash; }
+  };
+
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const std::string& a, const HashedEntity& b) const { return a == b.Text; }
+    bool operator()(const HashedEntity& a, const std::string& b) const { return a.Text == b; }
   };
 
   struct alignas(64) Shard {
     void ForgetIdle(int64_t now);
 
-    boost::unordered_flat_map<std::string, std::array<CounterEntry, 2>, Hash, std::equal_to<>>
-        Entities;
+    boost::unordered_flat_map<std::string, std::array<CounterEntry, 2>, Hash, Equal> Entities;
     int64_t SweptAt = 0;
   };
 
