@@ -12,16 +12,20 @@ using snmptype::SnmpOpGetResult;
 
 constexpr bool kTag = true;
 
-/// The form that translators take, where that is not the form received. Null writes no field.
-std::optional<Value> Normalised(const snmp::VarBind& binding) {
+/// Whether translators take the value of `binding` in another form than the one received.
+bool NeedsNormalising(const snmp::VarBind& binding) {
+  const auto type = static_cast<uint8_t>(binding.Type);
+  return type < 1 || type > 127 || binding.Value.GetKind() == Value::Kind::Float32 ||
+         (binding.Type == snmp::Asn1BER::IPAddress && binding.Value.AsText());
+}
+
+/// That form. Null writes no field.
+Value Normalised(const snmp::VarBind& binding) {
   const auto type = static_cast<uint8_t>(binding.Type);
   if (type < 1 || type > 127) return Value();
   if (const auto number = binding.Value.AsFloat32()) return double{*number};
-  if (binding.Type == snmp::Asn1BER::IPAddress && binding.Value.AsText()) {
-    const auto address = base::IPAddress::Parse(*binding.Value.AsText());
-    return address ? Value(address->Unmapped()) : Value();
-  }
-  return std::nullopt;
+  const auto address = base::IPAddress::Parse(*binding.Value.AsText());
+  return address ? Value(address->Unmapped()) : Value();
 }
 
 }  // namespace
@@ -33,12 +37,11 @@ RecordBuilder::RecordBuilder(const jzdata::Options& options, Components& compone
       hostAddress_(options.Collector.IPAddr) {}
 
 Result<jzdata::Record> RecordBuilder::ProcessSnmpOperationGetResult(const SnmpOpGetResult& result) {
-  const auto address = base::IPAddress::Parse(result.DeviceID.IP);
-  if (!address) return Fail("invalid IP address");
+  if (!SetDevice(result.DeviceID.IP)) return Fail("invalid IP address");
 
   const ObjectPlan* plan = result.Instance ? &PlanFor(result.Instance->Object()) : nullptr;
   StartRecord(plan);
-  AddFixed(result, address->Unmapped());
+  AddFixed(result);
   if (plan) {
     AddIndex(result, *plan);
     AddBindings(result, *plan);
@@ -61,6 +64,18 @@ const ObjectPlan& RecordBuilder::PlanFor(const snmptype::PolledObjectPtr& object
   return plans_.emplace(object.get(), std::move(fresh)).first->second.Plan;
 }
 
+bool RecordBuilder::SetDevice(const std::string& ip) {
+  if (device_ && device_->IP == ip) return true;
+  const auto address = base::IPAddress::Parse(ip);
+  if (!address) return false;
+  device_ = {ip, address->Unmapped()};
+  entity_.Clear();
+  entity_.Commit(device_->Address.Format(entity_.Reserve(base::IPAddress::kMaxTextSize)));
+  entity_.Append('_');
+  device_->EntityPrefix = entity_.Size();
+  return true;
+}
+
 void RecordBuilder::StartRecord(const ObjectPlan* plan) {
   constexpr size_t kFixedTags = 12;
   constexpr size_t kFixedMeasurements = 4;
@@ -72,16 +87,15 @@ void RecordBuilder::StartRecord(const ObjectPlan* plan) {
   decoded_.Record.Fields.Reserve(kFixedMeasurements + (plan ? plan->Measurements : 0) + tags);
 }
 
-void RecordBuilder::AddFixed(const SnmpOpGetResult& result, const base::IPAddress& address) {
+void RecordBuilder::AddFixed(const SnmpOpGetResult& result) {
+  const base::IPAddress& address = device_->Address;
   std::string_view object;
   std::string_view index;
   if (result.Instance) {
     object = result.Instance->Object()->ObjectDefName;
     index = result.Instance->Index();
   }
-  entity_.Clear();
-  entity_.Commit(address.Format(entity_.Reserve(base::IPAddress::kMaxTextSize)));
-  entity_.Append('_');
+  entity_.Truncate(device_->EntityPrefix);
   entity_.Append(object);
   entity_.Append(index);
   if (index.starts_with('.')) index.remove_prefix(1);
@@ -127,15 +141,20 @@ void RecordBuilder::AddBindings(const SnmpOpGetResult& result, const ObjectPlan&
   const snmptype::OIDInventory& instance = *result.Instance;
   const snmptype::PolledAttribute* first = instance.Object()->Attributes.data();
   for (size_t position = 0; const snmp::VarBind& binding : result.VarBinds) {
-    if (const snmptype::PolledAttribute* attribute = instance.Find(binding.OID, position++)) {
-      const std::optional<Value> normal = Normalised(binding);
-      AddValue(plan.Attributes[attribute - first], normal ? *normal : binding.Value);
+    const snmptype::PolledAttribute* attribute = instance.Find(binding.OID, position++);
+    if (!attribute) continue;
+    const ValuePlan& value = plan.Attributes[attribute - first];
+    if (NeedsNormalising(binding)) [[unlikely]] {
+      AddValue(value, Normalised(binding));
+    } else {
+      AddValue(value, binding.Value);
     }
   }
 }
 
 void RecordBuilder::AddValue(const ValuePlan& plan, const Value& value) {
   if (value.IsNull()) return;
+  if (value.GetKind() == plan.Unchanged) return decoded_.Record.Assign(plan.Name, value, plan.Rev);
   if (plan.Expansion != Expansion::None) return AddEnumeration(plan, value);
   Add({plan.Name, value, plan.Rev, plan.Translate, plan.Enrich});
 }

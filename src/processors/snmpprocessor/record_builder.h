@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "base/buffer.h"
@@ -31,10 +33,20 @@ class RecordBuilder {
     ObjectPlan Plan;
   };
 
+  /// The device whose results are being made into records: mostly that of the previous one.
+  struct Device {
+    std::string IP;
+    base::IPAddress Address;
+    size_t EntityPrefix = 0;  ///< the size of "<address>_", with which `entity_` begins
+  };
+
   const ObjectPlan& PlanFor(const snmptype::PolledObjectPtr& object);
 
+  /// False if `ip` is no IP address.
+  bool SetDevice(const std::string& ip);
+
   void StartRecord(const ObjectPlan* plan);
-  void AddFixed(const snmptype::SnmpOpGetResult& result, const base::IPAddress& address);
+  void AddFixed(const snmptype::SnmpOpGetResult& result);
   void AddIndex(const snmptype::SnmpOpGetResult& result, const ObjectPlan& plan);
   void AddBindings(const snmptype::SnmpOpGetResult& result, const ObjectPlan& plan);
   void AddValue(const ValuePlan& plan, const jzdata::Value& value);
@@ -47,6 +59,7 @@ class RecordBuilder {
   const jzdata::Value hostAddress_;
   std::unordered_map<const snmptype::PolledObject*, KeptPlan> plans_;
   size_t sweepAt_ = 0;
+  std::optional<Device> device_;
   jzdata::DecodedRecord decoded_;  // the one being made
   base::Buffer entity_;
 };
