@@ -21,9 +21,18 @@ bool IsAmong(std::string_view key, std::span<const std::string_view> keys) {
   return std::ranges::find(keys, key) != keys.end();
 }
 
-/// Nothing if the attribute is not to be written.
+/// The same as `IsAmong(name.Text(), kPassedOver)`, by id.
+bool IsPassedOver(jzdata::FieldName name) {
+  static const jzdata::FieldName names[] = {"as.asn"_field,          "as.org"_field,
+                                            "as.label"_field,        "isInternal"_field,
+                                            "vlan.tag.id"_field,     "ip.routed_block"_field,
+                                            "sec.threat.name"_field, "sec.threat.feed.name"_field};
+  static_assert(std::size(names) == std::size(kPassedOver));
+  return std::ranges::find(names, name) != std::end(names);
+}
+
+/// Nothing if the attribute is not to be written. The caller has passed over `kPassedOver`.
 std::optional<Value> FieldValue(std::string_view key, const Value& attribute) {
-  if (IsAmong(key, kPassedOver)) return std::nullopt;
   const Value* value = enrich::InContext(attribute, "system");
   if (!value) return std::nullopt;
   const auto text = value->AsText();
@@ -47,19 +56,22 @@ void SetSystemAttributes(const base::IPAddress& address, const enrich::Attribute
                          RecordFields& target) {
   if (attributes.Empty()) return;
   for (const auto& [name, attribute] : attributes.Interned()) {
+    if (IsPassedOver(name)) continue;
     if (auto value = FieldValue(name.Text(), attribute)) {
       const auto suffix = SystemSuffix(name.Text());
       target.Set(suffix ? "system"_field.Child(*suffix) : name, std::move(*value));
     }
   }
   for (const auto& [key, attribute] : attributes.Owned()) {
+    if (IsAmong(key, kPassedOver)) continue;
     if (auto value = FieldValue(key, attribute)) {
       const auto suffix = SystemSuffix(key);
       target.SetOwned(suffix ? "system." + std::string(*suffix) : key, std::move(*value));
     }
   }
   if (!target.Contains("system.host.name"_field)) {
-    target.Set("system.host.name"_field, address.String());
+    char text[base::IPAddress::kMaxTextSize];
+    target.Set("system.host.name"_field, std::string_view(text, address.Format(text)));
   }
 }
 
