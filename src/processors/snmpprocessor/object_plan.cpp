@@ -1,6 +1,7 @@
 #include "processors/snmpprocessor/object_plan.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "snmp/def/syntax.h"
 #include "translate/translate.h"
@@ -77,6 +78,23 @@ IndexPlan::QosRole QosRoleOf(std::string_view oid) {
 
 }  // namespace
 
+IndexKey::IndexKey(std::string_view encoded) : size_(encoded.size()) {
+  if (size_ == 0 || size_ > 8) return;
+  // The index ends the OID, so it fills the top bytes of the OID's last word.
+  uint64_t word = 0;
+  std::memcpy(&word, encoded.data(), size_);
+  const unsigned shift = 8 * (8 - static_cast<unsigned>(size_));
+  word_ = word << shift;
+  mask_ = ~uint64_t{0} << shift;
+}
+
+ColumnKey::ColumnKey(base::ByteView column) {
+  if (column.size() < 8 || column.size() > 16) return;
+  size_ = column.size();
+  head_ = base::LoadWord(column.data());
+  tail_ = base::LoadWord(column.data() + size_ - 8);
+}
+
 ObjectPlan::ObjectPlan(const snmptype::PolledObject& object, const SnmpEnum& enums) {
   const auto counted = [&](ValuePlan value) {
     (value.Rev ? Tags : Measurements) += value.Expansion == Expansion::None ? 1 : 2;
@@ -89,6 +107,7 @@ ObjectPlan::ObjectPlan(const snmptype::PolledObject& object, const SnmpEnum& enu
   }
   for (const snmptype::PolledAttribute& attribute : object.Attributes) {
     Attributes.push_back(counted(PlanAttribute(attribute, enums)));
+    Columns.emplace_back(attribute.OID.Encoded());
   }
 }
 

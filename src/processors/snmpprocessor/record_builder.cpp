@@ -140,14 +140,20 @@ void RecordBuilder::AddIndex(const SnmpOpGetResult& result, const ObjectPlan& pl
 void RecordBuilder::AddBindings(const SnmpOpGetResult& result, const ObjectPlan& plan) {
   const snmptype::OIDInventory& instance = *result.Instance;
   const snmptype::PolledAttribute* first = instance.Object()->Attributes.data();
+  const IndexKey index(instance.EncodedIndex());
+  // Agents answer in the order asked, so the binding's position is tried first.
+  const size_t keyed = index.Usable() ? plan.Columns.size() : 0;
   for (size_t position = 0; const snmp::VarBind& binding : result.VarBinds) {
-    const snmptype::PolledAttribute* attribute = instance.Find(binding.OID, position++);
-    if (!attribute) continue;
-    const ValuePlan& value = plan.Attributes[attribute - first];
+    size_t at = position++;
+    if (at >= keyed || !plan.Columns[at].Matches(binding.OID.Encoded(), index)) [[unlikely]] {
+      const snmptype::PolledAttribute* attribute = instance.Find(binding.OID, at);
+      if (!attribute) continue;
+      at = attribute - first;
+    }
     if (NeedsNormalising(binding)) [[unlikely]] {
-      AddValue(value, Normalised(binding));
+      AddValue(plan.Attributes[at], Normalised(binding));
     } else {
-      AddValue(value, binding.Value);
+      AddValue(plan.Attributes[at], binding.Value);
     }
   }
 }

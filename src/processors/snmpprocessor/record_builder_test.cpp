@@ -20,7 +20,7 @@ using snmptype::SnmpOpGetResult;
 using testkit::FieldsText;
 using testkit::Must;
 
-/// An attribute, and what the device answers for it. The n-th has the OID .1.3.n.
+/// An attribute, and what the device answers for it. The n-th has the OID .1.3.n, or another base.
 struct Column {
   std::string Name;
   std::string Syntax;
@@ -32,11 +32,12 @@ struct Column {
 Value Hex(std::string_view digits) { return Value::FromBytes(*base::DecodeHex(digits)); }
 
 SnmpOpGetResult Poll(const std::vector<Column>& columns, const std::string& index = ".5",
-                     std::vector<def::ObjectIndex> indexDef = {}, std::string name = "M::e") {
+                     std::vector<def::ObjectIndex> indexDef = {}, std::string name = "M::e",
+                     std::string_view base = ".1.3") {
   SnmpOpGetResult result{.DeviceID = {"192.0.2.1", 161}, .Time = base::Time(1000ms)};
   snmptype::PolledObject object{std::move(name), "", std::move(indexDef)};
   for (const Column& column : columns) {
-    const snmp::OID oid = snmp::OID::Literal(".1.3").WithArc(object.Attributes.size() + 1);
+    const snmp::OID oid = snmp::OID::Literal(base).WithArc(object.Attributes.size() + 1);
     object.Attributes.push_back(
         {oid, {column.Name, def::LookupSyntax(column.Syntax).value(), column.Tag}});
     result.VarBinds.push_back({column.Answer, Must(oid.WithIndex(index)), column.Type});
@@ -115,19 +116,30 @@ TEST_F(RecordBuilderTest, BindingsAreMatchedByOidWhateverTheirOrder) {
   EXPECT_EQ(Own(record.Fields), "{'a':1}");
   EXPECT_EQ(Own(record.RevFields), "{'b':2}");
 
-  // Long OIDs, and some that differ from the asked ones only in one arc or in length.
-  const std::string index = ".5.300.70000.1.2.3.4.5.6.7.8.9.10.11.12";
-  result = Poll({{"a", "Integer", 1}, {"b", "Integer", 2}, {"c", "Integer", 3}}, index);
-  const auto near = [&](std::string_view oid) {
-    return snmp::VarBind{4, snmp::OID::Literal(oid), Asn1BER::Integer};
-  };
-  result.VarBinds[0] = near(".1.3.1.5.300.70000.1.2.3.4.5.6.7.8.9.10.11.13");
-  result.VarBinds.insert(result.VarBinds.begin() + 1,
-                         {near(".1.3.2.5.300.70000.1.2.3.4.5.6.7.8.9.10.11.12.1"),
-                          near(".1.3.2.5.300.70000.1.2.3.4.5.6.7.8.9.10.11"),
-                          near(".1.3.4.5.300.70000.1.2.3.4.5.6.7.8.9.10.11.12")});
-  result.VarBinds.push_back(near(".1.3.2.5.300.70001.1.2.3.4.5.6.7.8.9.10.11.12"));
-  EXPECT_EQ(Own(Process(result).Fields), "{'b':2,'c':3}");
+  // Short and long columns and indexes, and OIDs that differ from those asked for only in one arc
+  // or in length, in the column or in the index. Only the last is asked for.
+  for (const std::string base : {".1.3", ".1.3.6.1.2.1.2.2.1", ".1.3.6.1.4.1.9.9.166.1.15.1.1"}) {
+    for (const std::string index : {".5", ".1.2.3.4.5.6.7.8", ".5.300.70000.1.2.3.4.5.6.7.8.9"}) {
+      std::vector<Column> columns;
+      for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
+        columns.push_back({name, "Integer", static_cast<int>(columns.size() + 1)});
+      }
+      result = Poll(columns, index, {}, "M::e", base);
+      const auto near = [&](std::string_view column, const std::string& arcs) {
+        return snmp::VarBind{0, Must(snmp::OID::Parse(std::string(column) + arcs)),
+                             Asn1BER::Integer};
+      };
+      const std::string otherStem = ".1.4" + base.substr(4);
+      result.VarBinds = {
+          near(base + ".1", index + "0"),  near(base + ".2", ".9" + index.substr(2)),
+          near(base + ".8", index),        near(otherStem + ".4", index),
+          near(base + ".5", ".7" + index), near(base + ".6", index.substr(0, index.rfind('.'))),
+          result.VarBinds.back()};
+      EXPECT_EQ(Own(Process(result).Fields), "{'g':7}") << base << index;
+      std::ranges::reverse(result.VarBinds);
+      EXPECT_EQ(Own(Process(result).Fields), "{'g':7}") << base << index;
+    }
+  }
 }
 
 // Every case is a new object, often at the address of the one before, whose plan must not serve.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
@@ -62,6 +63,9 @@ class OIDInventory {
 
   /// The numbers of the index; none if it does not split.
   const std::vector<int64_t>& IndexParts() const { return indexParts_; }
+
+  /// The index as it is encoded in the OIDs, after the attribute's OID.
+  std::string_view EncodedIndex() const { return encodedIndex_; }
 
   /// What a poll asks for: the OID of each attribute, followed by the index.
   const snmp::BindingList& OIDs() const { return oids_; }
