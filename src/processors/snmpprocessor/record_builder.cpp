@@ -150,10 +150,13 @@ void RecordBuilder::AddBindings(const SnmpOpGetResult& result, const ObjectPlan&
       if (!attribute) continue;
       at = attribute - first;
     }
+    const ValuePlan& value = plan.Attributes[at];
     if (NeedsNormalising(binding)) [[unlikely]] {
-      AddValue(plan.Attributes[at], Normalised(binding));
+      AddValue(value, Normalised(binding));
+    } else if (binding.Value.GetKind() == value.Unchanged && !binding.Value.IsNull()) {
+      decoded_.Record.Select(value.Rev).Set(value.Name, binding.Value);
     } else {
-      AddValue(plan.Attributes[at], binding.Value);
+      AddValue(value, binding.Value);
     }
   }
 }
