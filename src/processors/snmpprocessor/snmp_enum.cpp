@@ -1,5 +1,9 @@
 #include "processors/snmpprocessor/snmp_enum.h"
 
+#include <charconv>
+#include <iterator>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "base/files.h"
@@ -92,8 +96,9 @@ jzdata::Value FetchBitmap(const SnmpBitmapEnum& set, uint64_t value) {
 }
 
 jzdata::Value FetchInteger(const SnmpIntegerEnum& set, int64_t value) {
-  const std::string* name = base::Find(set, value);
-  return name ? jzdata::Value(*name) : jzdata::Value(std::to_string(value));
+  if (const std::string* name = base::Find(set, value)) return *name;
+  char digits[std::numeric_limits<int64_t>::digits10 + 2];
+  return std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
 
 Result<> SnmpEnum::Populate(const std::string& directory, const logger::Logger& log) {
