@@ -73,7 +73,14 @@ void assignNTPEpoch(Element& e, Skip, double resolutionNanos) {
 }
 
 void AssignTime(Element& e, __int128 count, base::Duration tick, base::Duration precision) {
-  if (count >= 0) AssignIfUnsigned(e, count * tick.count() / precision.count());
+  if (count < 0) return;
+  const __int128 product = count * tick.count();
+  // Most products fit 64 bits, whose division is many times faster; the quotient is the same.
+  if (product >= 0 && product <= UINT64_MAX && precision.count() > 0) {
+    return AssignIfUnsigned(
+        e, static_cast<uint64_t>(product) / static_cast<uint64_t>(precision.count()));
+  }
+  AssignIfUnsigned(e, product / precision.count());
 }
 
 }  // namespace marrowgate::translate

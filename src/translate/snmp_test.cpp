@@ -77,6 +77,9 @@ TEST(IetfMib, ConvertsTimes) {
       {278, "12", ""},
       {278, Hex("00000000 00000000 01"), ""},
       {278, -1, ""},
+      {278, 1844674407370U, "x=18446744073700"},  // just below 2^64 nanoseconds
+      {278, UINT64_MAX, "x=184467440737095516", {.DurationPrecision = 1s}},
+      {278, UINT64_MAX, "", {.DurationPrecision = 1ns}},
       {279, 0.5, ""},
       {299, 5, "x=50"},
       {299, 5.0, ""},
