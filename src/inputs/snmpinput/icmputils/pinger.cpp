@@ -52,6 +52,15 @@ void PassOnlyEchoReplies(int fd, bool v4) {
 
 }  // namespace
 
+std::optional<uint64_t> ParseEchoReply(base::ByteView datagram, bool v4) {
+  base::SequentialReader reader(datagram);
+  if (v4 && !datagram.empty()) reader.Skip((datagram[0] & 0x0f) * 4);  // the IP header
+  if (reader.Unread() != sizeof(EchoMessage)) return std::nullopt;
+  if (reader.NextBigUint8Unsafe() != (v4 ? ICMP_ECHOREPLY : ICMP6_ECHO_REPLY)) return std::nullopt;
+  reader.SkipUnsafe(kHeaderSize - 1);
+  return reader.NextBigUint64Unsafe();
+}
+
 /// The requests of one `Ping`.
 struct Pinger::Series {
   ~Series() {
@@ -139,13 +148,9 @@ void Pinger::Receive(Socket& socket) {
 }
 
 void Pinger::Match(const asio::ip::address& sender, base::ByteView datagram) {
-  base::SequentialReader reader(datagram);
-  if (sender.is_v4() && !datagram.empty()) reader.Skip((datagram[0] & 0x0f) * 4);  // the IP header
-  if (reader.Unread() != sizeof(EchoMessage)) return;
-  if (reader.NextBigUint8Unsafe() != (sender.is_v4() ? ICMP_ECHOREPLY : ICMP6_ECHO_REPLY)) return;
-  reader.SkipUnsafe(kHeaderSize - 1);
-
-  const auto request = unanswered_.extract(reader.NextBigUint64Unsafe());
+  const std::optional<uint64_t> payload = ParseEchoReply(datagram, sender.is_v4());
+  if (!payload) return;
+  const auto request = unanswered_.extract(*payload);
   if (!request) return;
   Series& series = *request.mapped().Owner;
   series.Total += base::Clock::now() - request.mapped().SentAt;

@@ -17,6 +17,10 @@
 
 namespace marrowgate::icmputils {
 
+/// The payload of an echo reply as a raw socket gives it: after its IPv4 header, or bare for IPv6.
+/// Nothing if the datagram is anything else.
+std::optional<uint64_t> ParseEchoReply(base::ByteView datagram, bool v4);
+
 /// ICMP echo for all the tasks of one event loop, over one raw socket for each address family.
 /// It must outlive the loop's run.
 class Pinger {

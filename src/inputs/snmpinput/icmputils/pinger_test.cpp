@@ -36,6 +36,35 @@ TEST(PingerTest, PingsManyAddressesOfBothFamiliesAtOnce) {
   }
 }
 
+TEST(PingerTest, ReadsTheEchoReplyAfterTheHeaderThatTheSocketGives) {
+  const base::Bytes echo = {0, 0,    0x3c, 0x9a, 0x12, 0x34, 0,    1,
+                            1, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+  const auto afterHeader = [&](base::Bytes header) {
+    header.insert(header.end(), echo.begin(), echo.end());
+    return header;
+  };
+  const base::Bytes header(20, 0x45), options(24, 0x46);
+  base::Bytes v6 = echo, request = afterHeader(header);
+  v6[0] = 129;
+  request[20] = 8;
+  const struct {
+    base::Bytes Datagram;
+    bool V4;
+    std::optional<uint64_t> Payload;
+  } cases[] = {
+      {afterHeader(header), true, 0x0123456789abcdef},
+      {afterHeader(options), true, 0x0123456789abcdef},
+      {v6, false, 0x0123456789abcdef},
+      {request, true, std::nullopt},
+      {echo, false, std::nullopt},  // a reply of the other family
+      {base::Bytes(v6.begin(), v6.end() - 1), false, std::nullopt},
+      {afterHeader(options), false, std::nullopt},
+      {{}, true, std::nullopt},
+  };
+  for (const auto& [datagram, v4, payload] : cases)
+    EXPECT_EQ(ParseEchoReply(datagram, v4), payload);
+}
+
 TEST(PingerTest, RefusesWhatIsNoAddress) {
   EXPECT_THAT(testkit::ErrorOf(PingAll({"switch"}).at(0)),
               testing::StartsWith("error creating pinger: "));
