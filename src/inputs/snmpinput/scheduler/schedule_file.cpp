@@ -1,6 +1,7 @@
 #include "inputs/snmpinput/scheduler/schedule_file.h"
 
 #include <exception>
+#include <set>
 #include <vector>
 
 #include <boost/json/value_to.hpp>
@@ -111,11 +112,15 @@ Result<SharedInventory> DecodeInstances(const json::value& runs,
                                         const std::vector<PolledObjectPtr>& objects,
                                         inventory::RecordPool& pool) {
   std::map<snmp::ObjectName, inventory::IndexInventory> byObject;
+  std::set<std::pair<snmp::ObjectName, snmp::ObjectIndex>> seen;
   for (const json::value& run : runs.as_array()) {
     const PolledObjectPtr& object = objects.at(Member<size_t>(run, "object"));
     inventory::IndexInventory& instances = byObject[object->ObjectDefName];
-    for (const json::value& index : run.at("indexes").as_array()) {
-      ASSIGN_OR_RETURN(auto instance, pool.Instance(object, json::value_to<std::string>(index)));
+    for (const json::value& encoded : run.at("indexes").as_array()) {
+      auto index = json::value_to<std::string>(encoded);
+      if (!seen.emplace(object->ObjectDefName, index).second)
+        return Fail("the instance {} of {} is repeated", index, object->ObjectDefName);
+      ASSIGN_OR_RETURN(auto instance, pool.Instance(object, std::move(index)));
       instances.push_back(std::move(instance));
     }
   }
