@@ -47,9 +47,19 @@ class Http1 final : public Protocol {
       parser_->header_limit(limits_.HeaderBytes);
       parser_->body_limit(limits_.BodyBytes);
     }
+    // Beast 1.81 asserts if a chunked body that has come to its last chunk is offered fewer bytes
+    // than that chunk takes, "0\r\n\r\n"; the body cannot end with fewer anyway.
+    if (parser_->is_header_done() && parser_->chunked() && input_.size() < 5) return false;
     boost::system::error_code failure;
-    input_.erase(0, parser_->put(boost::asio::buffer(input_), failure));
+    const size_t used = parser_->put(boost::asio::buffer(input_), failure);
+    input_.erase(0, used);
     if (failure == http::error::need_more && input_.size() <= limits_.HeaderBytes) return false;
+    // A header that comes at once is taken whole. Beast then counts its limit only from the fields,
+    // so that whether a header passes would depend on how the client's bytes were cut up.
+    if (!failure && phase_ == Phase::Header && parser_->is_header_done() &&
+        used > limits_.HeaderBytes) {
+      failure = http::error::header_limit;
+    }
 
     if (failure) {
       Refuse(failure);
