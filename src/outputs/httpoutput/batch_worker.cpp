@@ -53,6 +53,7 @@ void HttpBatchWorker::ReceiveAll(std::vector<jzdata::Record>& records) {
       engine_.Metrics.ErroredRecords.Inc(DataStoreLabel(record.Type));
       log_.Error(taken.error().Message());
     }
+    record = {};  // freed while its fields are still in this core's cache
   }
 }
 
