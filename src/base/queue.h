@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -27,6 +27,76 @@ struct Patience {
   std::stop_token Stop;
   std::optional<Instant> Deadline;
 };
+
+namespace detail {
+
+/// The elements of a queue, in a ring that grows by doubling. Unlike a deque it allocates nothing
+/// once it has grown to its queue's usual length, where a deque allocates and frees a block every
+/// few records. It gives back a large ring when it empties, so a burst does not keep its memory.
+template <typename T>
+class Ring {
+ public:
+  using value_type = T;
+
+  Ring() = default;
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
+  ~Ring() { Release(); }
+
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  T& front() { return data_[head_]; }
+
+  void push_back(T&& element) {
+    if (size_ == capacity_) Grow();
+    std::construct_at(&data_[(head_ + size_) & (capacity_ - 1)], std::move(element));
+    ++size_;
+  }
+
+  void pop_front() {
+    std::destroy_at(&data_[head_]);
+    head_ = (head_ + 1) & (capacity_ - 1);
+    if (--size_ == 0 && capacity_ > kKeptCapacity) Release();
+  }
+
+ private:
+  static constexpr size_t kKeptCapacity = 1024;
+
+  void Grow() {
+    const size_t capacity = std::max<size_t>(16, capacity_ * 2);
+    T* const grown = std::allocator<T>().allocate(capacity);
+    for (size_t i = 0; i < size_; ++i) {
+      T& element = data_[(head_ + i) & (capacity_ - 1)];
+      std::construct_at(grown + i, std::move(element));
+      std::destroy_at(&element);
+    }
+    Deallocate();
+    data_ = grown;
+    capacity_ = capacity;
+    head_ = 0;
+  }
+
+  void Release() {
+    for (; size_ > 0; --size_) {
+      std::destroy_at(&data_[head_]);
+      head_ = (head_ + 1) & (capacity_ - 1);
+    }
+    Deallocate();
+    data_ = nullptr;
+    capacity_ = head_ = 0;
+  }
+
+  void Deallocate() {
+    if (data_) std::allocator<T>().deallocate(data_, capacity_);
+  }
+
+  T* data_ = nullptr;
+  size_t capacity_ = 0;  // zero or a power of two
+  size_t head_ = 0;
+  size_t size_ = 0;
+};
+
+}  // namespace detail
 
 /// What can be known of a queue without knowing its elements.
 class QueueBase {
@@ -224,7 +294,7 @@ class Queue final : public QueueBase {
 
   const size_t capacity_;
   mutable std::mutex mutex_;
-  std::deque<T> elements_;
+  detail::Ring<T> elements_;
   Waiters readers_;
   Waiters writers_;
   std::vector<std::function<void()>> wakers_;

@@ -55,6 +55,28 @@ TEST(Queue, WithoutCapacityAnElementPassesOnlyToAWaitingReader) {
   EXPECT_EQ(reader.get(), 3);
 }
 
+TEST(Queue, KeepsTheOrderWhileItsStorageWrapsAroundAndGrows) {
+  Queue<std::unique_ptr<int>> queue(5000);
+  int pushed = 0;
+  int popped = 0;
+  const auto push = [&](int count) {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(queue.TryPush(std::make_unique<int>(pushed++)));
+  };
+  const auto pop = [&](int count) {
+    for (int i = 0; i < count; ++i) ASSERT_EQ(**queue.TryPop(), popped++);
+  };
+  // Each round leaves the start further along, so that growing finds it wrapped around.
+  for (const int count : {10, 13, 30, 70, 200, 3000, 40}) {
+    push(count);
+    pop(count - 3);
+  }
+  pop(pushed - popped);
+  EXPECT_EQ(queue.Size(), 0U);
+  push(20);  // after a burst that gave its memory back
+  pop(20);
+  EXPECT_FALSE(queue.TryPop());
+}
+
 TEST(Queue, CancellingOrClosingWakesBothSides) {
   for (const bool close : {false, true}) {
     Queue<int> empty(1);
