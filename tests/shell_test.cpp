@@ -192,6 +192,15 @@ TEST(CallHome, PostsAReportWithoutTheApisCredentials) {
           R"([{"application":"","record_type":"app_info","instance_name":"default","metric_value":1,"run_id":")"));
 }
 
+TEST(CallHome, AReportUnderWayDoesNotHoldUpShutdown) {
+  HttpStub maker([](auto&) { return HttpReply{.Fault = HttpFault::Stall}; });
+  Collector collector(
+      WithoutSnmp({{"JZ_CALL_HOME_ENABLE", "true"}, {"JZ_CALL_HOME_URL", maker.Url("/stats")}}));
+  ASSERT_TRUE(maker.WaitForRequests(1));
+  EXPECT_EQ(collector.Terminate(), 0);
+  EXPECT_THAT(collector.Stdout(), HasSubstr("completed processing remaining records"));
+}
+
 TEST(Metrics, BecomeRecordsForEachOutputThatTakesThem) {
   Collector collector(WithoutSnmp({{"JZ_A_OUTPUT_STDOUT_ENABLE", "true"},
                                    {"JZ_A_OUTPUT_STDOUT_FORMAT", "json"},

@@ -78,12 +78,12 @@ void App::GenerateMetricsStats() {
   RegisterAppInfo(provider.DefaultRegistry(), params_.InstanceName, params_.CollectorVersion);
 }
 
-// Returns when shutdown begins.
+// Returns when shutdown begins, once call home has ended too: a report under way is cancelled at
+// once, as the client does not wait for a lookup stuck in the system's resolver.
 void App::StartUp() {
   if (!builder_.Run()) return;
   ready_ = true;
-  // Shutdown does not wait for call home, which may be stuck in the system's resolver.
-  callHome_ = base::StartThread("call-home", [this](auto) {
+  const std::jthread callHome = base::StartThread("call-home", [this](auto) {
     api::RunCallHomeService(params_.ShutdownCtx, *apiConf_, params_.Logger);
   });
   collection::Collect(params_.ShutdownCtx, params_.MetricsProvider,

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 #include "logger/logger.h"
 #include "shell/api/conf.h"
@@ -30,7 +29,6 @@ class App {
   std::atomic<bool> ready_ = false;
   BuilderParams params_;
   Builder builder_;
-  std::jthread callHome_;
 };
 
 }  // namespace marrowgate::shell
