@@ -19,6 +19,8 @@
 namespace marrowgate::testkit {
 namespace {
 
+// One for each connection: server threads that share a context race inside OpenSSL over its
+// certificates as they shake hands.
 std::shared_ptr<SSL_CTX> NewTlsContext(const HttpStubOptions& options) {
   const Certificates& files = TestCertificates();
   std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
@@ -35,9 +37,10 @@ std::shared_ptr<SSL_CTX> NewTlsContext(const HttpStubOptions& options) {
 // One accepted connection, plain or under TLS.
 class Stream {
  public:
-  Stream(int socket, SSL_CTX* tls) : bio_(BIO_new_socket(socket, BIO_NOCLOSE), BIO_free_all) {
-    if (!tls) return;
-    bio_.reset(BIO_push(BIO_new_ssl(tls, 0), bio_.release()));
+  Stream(int socket, const HttpStubOptions& options)
+      : bio_(BIO_new_socket(socket, BIO_NOCLOSE), BIO_free_all) {
+    if (!options.Tls) return;
+    bio_.reset(BIO_push(BIO_new_ssl(NewTlsContext(options).get(), 0), bio_.release()));
     BIO_get_ssl(bio_.get(), &ssl_);
   }
 
@@ -114,14 +117,13 @@ std::string HttpRequest::Header(std::string_view name) const {
 
 HttpStub::HttpStub(Handler handler, HttpStubOptions options)
     : handler_(std::move(handler)), options_(options), port_(FreePort()) {
-  if (options.Tls) tls_ = NewTlsContext(options);
   Start();
 }
 
 std::string HttpStub::Address() const { return fmt::format("127.0.0.1:{}", port_); }
 
 std::string HttpStub::Url(std::string_view path) const {
-  return fmt::format("{}://{}{}", tls_ ? "https" : "http", Address(), path);
+  return fmt::format("{}://{}{}", options_.Tls ? "https" : "http", Address(), path);
 }
 
 bool HttpStub::WaitForRequests(size_t count) const {
@@ -164,7 +166,7 @@ void HttpStub::Start() {
 void HttpStub::Serve(const std::stop_token& stop, int socket) {
   const base::FileDescriptor owner(socket);
   const std::stop_callback wake(stop, [&] { shutdown(socket, SHUT_RDWR); });
-  Stream stream(socket, tls_.get());
+  Stream stream(socket, options_);
   while (std::optional<HttpRequest> request = stream.Read()) {
     const bool withBody = request->Method != "HEAD";
     const HttpReply reply = Handle(std::move(*request));

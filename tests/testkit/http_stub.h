@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/guarded.h"
-
-struct ssl_ctx_st;
 
 namespace marrowgate::testkit {
 
@@ -83,7 +80,6 @@ class HttpStub {
   const Handler handler_;
   const HttpStubOptions options_;
   const uint16_t port_;
-  std::shared_ptr<ssl_ctx_st> tls_;
   base::Guarded<std::vector<HttpRequest>> requests_;
   std::atomic<size_t> handled_ = 0;
   std::atomic<int> connections_ = 0;
