@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 namespace marrowgate::httpclient {
 namespace {
@@ -40,6 +41,9 @@ Certificates ParseCertificates(std::string_view pem) {
   for (size_t left = 0; BIO_ctrl_pending(reader.get()) != left;) {
     left = BIO_ctrl_pending(reader.get());
     if (X509* certificate = PEM_read_bio_X509(reader.get(), {}, {}, Passphrase(""))) {
+      // Reads its extensions now, while it has one owner: sessions on other threads share it, and
+      // OpenSSL would fill that cache on first use without a lock that those readers take.
+      X509_check_purpose(certificate, -1, 0);
       certificates.emplace_back(certificate, X509_free);
     }
   }
