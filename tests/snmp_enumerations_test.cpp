@@ -58,16 +58,7 @@ value Json(std::string_view text) { return Must(base::ParseJson(text)); }
 class SnmpEnumerations : public testing::TestWithParam<const char*> {
  protected:
   SnmpEnumerations() {
-    files_.Write("defaults/device.yml", "d: {poll_interval: 1}");
-    files_.Write("defaults/object_types.yml", "t: {poll_interval: 1}");
-    files_.Write("devices/r.yml",
-                 fmt::format("r: {{ip: 127.0.0.1, port: {}, version: 2c, communities: [public], "
-                             "device_groups: [g]}}",
-                             agent_.Port()));
-    files_.Write("device_groups/g.yml", "g: {object_groups: [o]}");
-    files_.Write("object_groups/o.yml",
-                 R"(o: {objects: ["X-MIB::peerEntry", "IP-MIB::ipAddrEntry"]})");
-    files_.Write("objects/x.yml", kObject);
+    files_.PollEverySecond(agent_.Port(), R"("X-MIB::peerEntry", "IP-MIB::ipAddrEntry")", kObject);
   }
 
   testkit::Snmpd agent_{std::string(kRow)};

@@ -53,15 +53,7 @@ value Json(std::string_view text) { return Must(base::ParseJson(text)); }
 class SnmpRecords : public testing::Test {
  protected:
   SnmpRecords() {
-    files_.Write("defaults/device.yml", "d: {poll_interval: 1}");
-    files_.Write("defaults/object_types.yml", "t: {poll_interval: 1}");
-    files_.Write("devices/r.yml",
-                 fmt::format("r: {{ip: 127.0.0.1, port: {}, version: 2c, communities: [public], "
-                             "device_groups: [g]}}",
-                             agent_.Port()));
-    files_.Write("device_groups/g.yml", "g: {object_groups: [o]}");
-    files_.Write("object_groups/o.yml", R"(o: {objects: ["IF-MIB::ifEntry"]})");
-    files_.Write("objects/if.yml", kObject);
+    files_.PollEverySecond(agent_.Port(), R"("IF-MIB::ifEntry")", kObject);
     files_.Write("enums/integer/if.yml", ".1.3.6.1.3.7.8: {1: up}");
   }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <fmt/core.h>
+
 namespace marrowgate::testkit {
 
 SnmpFiles::SnmpFiles(Content content) {
@@ -27,6 +29,19 @@ base::Environment SnmpFiles::Settings(base::Environment settings) const {
       {"JZ_OUTPUT_STDOUT_FORMAT", "json"},
   });
   return settings;
+}
+
+void SnmpFiles::PollEverySecond(uint16_t port, std::string_view objectIds,
+                                std::string_view objectsYaml) {
+  Write("defaults/device.yml", "d: {poll_interval: 1}");
+  Write("defaults/object_types.yml", "t: {poll_interval: 1}");
+  Write("devices/r.yml",
+        fmt::format("r: {{ip: 127.0.0.1, port: {}, version: 2c, communities: [public], "
+                    "device_groups: [g]}}",
+                    port));
+  Write("device_groups/g.yml", "g: {object_groups: [o]}");
+  Write("object_groups/o.yml", fmt::format("o: {{objects: [{}]}}", objectIds));
+  Write("objects/objects.yml", objectsYaml);
 }
 
 }  // namespace marrowgate::testkit

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "base/process.h"
 #include "testkit/paths.h"
 
@@ -15,6 +18,10 @@ class SnmpFiles : public TempDir {
 
   /// `settings`, and those under which a collector uses these files and prints its records.
   base::Environment Settings(base::Environment settings = {}) const;
+
+  /// One version-2c device at 127.0.0.1:`port`, polling every second the objects of `objectsYaml`,
+  /// whose ids `objectIds` lists in flow form, such as `"IF-MIB::ifEntry"`.
+  void PollEverySecond(uint16_t port, std::string_view objectIds, std::string_view objectsYaml);
 };
 
 }  // namespace marrowgate::testkit
