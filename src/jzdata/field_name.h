@@ -41,6 +41,11 @@ class FieldName {
   /// Small and dense, in the order of interning.
   uint32_t Id() const { return entry_->Id; }
 
+  /// A hash of the name that reads nothing from memory, for tables that the program keeps.
+  uint32_t Hash() const {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry_) * 0x9e3779b97f4a7c15U >> 32);
+  }
+
   /// `"name":`, escaped. It may be read up to the next multiple of `kKeyBlock` bytes.
   std::string_view JsonKey() const { return entry_->JsonKey; }
   static constexpr size_t kKeyBlock = 32;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <utility>
 
 namespace marrowgate::jzdata {
 namespace {
@@ -12,47 +14,100 @@ auto LowerBound(auto& members, std::string_view name) {
 
 }  // namespace
 
+RecordFields::RecordFields(const RecordFields& other) {
+  if (other.size_ != 0) Reallocate(other.size_);
+  for (const Field& field : other.Interned()) SetCopy(field.Name, field.Value);
+  owned_ = other.owned_;
+}
+
+RecordFields& RecordFields::operator=(const RecordFields& other) {
+  if (this != &other) *this = RecordFields(other);
+  return *this;
+}
+
+RecordFields& RecordFields::operator=(RecordFields&& other) noexcept {
+  if (this != &other) {
+    Free();
+    Steal(other);
+  }
+  return *this;
+}
+
+void RecordFields::Steal(RecordFields& other) noexcept {
+  fields_ = std::exchange(other.fields_, nullptr);
+  index_ = std::exchange(other.index_, nullptr);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  slots_ = std::exchange(other.slots_, 0);
+  owned_ = std::move(other.owned_);
+  other.owned_.clear();
+}
+
+void RecordFields::Free() {
+  std::destroy_n(fields_, size_);
+  ::operator delete(fields_);
+  fields_ = nullptr;
+  index_ = nullptr;
+  size_ = capacity_ = slots_ = 0;
+}
+
 void RecordFields::Reserve(size_t count) {
-  fields_.reserve(count);
-  if (count * 2 <= index_.size()) return;
-  index_.assign(std::bit_ceil(count * 2), kFree);
-  for (uint32_t i = 0; i < fields_.size(); ++i) index_[Slot(fields_[i].Name)] = i;
+  if (count > capacity_) Reallocate(static_cast<uint32_t>(count));
+}
+
+void RecordFields::Reallocate(uint32_t capacity) {
+  static_assert(alignof(Field) >= alignof(uint32_t));
+  const uint32_t slots = std::bit_ceil(2 * capacity);
+  void* block = ::operator new(capacity * sizeof(Field) + slots * sizeof(uint32_t));
+  auto* fields = static_cast<Field*>(block);
+  std::uninitialized_move_n(fields_, size_, fields);
+  std::destroy_n(fields_, size_);
+  ::operator delete(fields_);
+  fields_ = fields;
+  index_ = reinterpret_cast<uint32_t*>(fields + capacity);
+  capacity_ = capacity;
+  slots_ = slots;
+  std::fill_n(index_, slots_, kFree);
+  for (uint32_t i = 0; i < size_; ++i) index_[Slot(fields_[i].Name)] = i;
 }
 
 void RecordFields::Prefetch() const {
   constexpr size_t kCacheLine = 64;
-  for (const auto bytes : {std::as_bytes(std::span(index_)), std::as_bytes(std::span(fields_))}) {
-    for (size_t i = 0; i < bytes.size(); i += kCacheLine) __builtin_prefetch(&bytes[i]);
-  }
+  const auto* block = reinterpret_cast<const std::byte*>(fields_);
+  const size_t bytes = capacity_ * sizeof(Field) + slots_ * sizeof(uint32_t);
+  for (size_t i = 0; i < bytes; i += kCacheLine) __builtin_prefetch(block + i);
 }
 
 void RecordFields::Clear() {
-  fields_.clear();
+  std::destroy_n(fields_, size_);
+  size_ = 0;
   owned_.clear();
-  std::ranges::fill(index_, kFree);
+  std::fill_n(index_, slots_, kFree);
 }
 
 void RecordFields::PrepareToSet(FieldName name) {
-  if (fields_.size() * 2 >= index_.size()) Reserve(std::max<size_t>(16, index_.size()));
+  if (size_ == capacity_) Reserve(std::max<size_t>(16, 2 * size_t{capacity_}));
   TakeOwned(name.Text());  // it may have been interned since it was stored
 }
 
 std::optional<Value> RecordFields::Take(FieldName name) {
-  const size_t slot = fields_.empty() ? 0 : Slot(name);
-  if (fields_.empty() || index_[slot] == kFree) return TakeOwned(name.Text());
+  const size_t slot = size_ == 0 ? 0 : Slot(name);
+  if (size_ == 0 || index_[slot] == kFree) return TakeOwned(name.Text());
 
   const uint32_t position = index_[slot];
   Value taken = std::move(fields_[position].Value);
-  index_[Slot(fields_.back().Name)] = position;
-  fields_[position] = std::move(fields_.back());
-  fields_.pop_back();
+  Field& last = fields_[size_ - 1];
+  index_[Slot(last.Name)] = position;
+  if (&last != &fields_[position]) fields_[position] = std::move(last);
+  std::destroy_at(&last);
+  --size_;
   FreeSlot(slot);
   return taken;
 }
 
 // Moves later entries of the same run back, so that no search stops short at the gap.
 void RecordFields::FreeSlot(size_t slot) {
-  const size_t mask = index_.size() - 1;
+  const size_t mask = slots_ - 1;
   for (size_t next = (slot + 1) & mask; index_[next] != kFree; next = (next + 1) & mask) {
     const size_t home = Home(fields_[index_[next]].Name);
     if (((next - home) & mask) >= ((next - slot) & mask)) {
@@ -65,8 +120,9 @@ void RecordFields::FreeSlot(size_t slot) {
 
 void RecordFields::Merge(RecordFields&& other) {
   if (other.Empty()) return;
-  Reserve(fields_.size() + other.fields_.size());
-  for (Field& field : other.fields_) Set(field.Name, std::move(field.Value));
+  Reserve(size_t{size_} + other.size_);
+  for (Field& field : std::span(other.fields_, other.size_))
+    Set(field.Name, std::move(field.Value));
   for (Member& member : other.owned_) SetOwned(member.Name, std::move(member.Value));
   other.Clear();
 }

@@ -17,11 +17,19 @@ struct Field {
   jzdata::Value Value;
 };
 
-/// A map from field name to value: a flat vector with a small index, and no allocation while it is
-/// empty. Any change may move the fields, and so ends pointers and views into them.
+/// A map from field name to value: the fields in a flat array, followed in the same block by a
+/// small index, and no allocation while it is empty. Any change may move the fields, and so ends
+/// pointers and views into them.
 class RecordFields {
  public:
-  size_t Size() const { return fields_.size() + owned_.size(); }
+  RecordFields() = default;
+  RecordFields(const RecordFields& other);
+  RecordFields(RecordFields&& other) noexcept { Steal(other); }
+  RecordFields& operator=(const RecordFields& other);
+  RecordFields& operator=(RecordFields&& other) noexcept;
+  ~RecordFields() { Free(); }
+
+  size_t Size() const { return size_ + owned_.size(); }
   bool Empty() const { return Size() == 0; }
   void Reserve(size_t count);
   void Clear();
@@ -31,23 +39,29 @@ class RecordFields {
 
   /// Null if there is no such field.
   const Value* Find(FieldName name) const {
-    const uint32_t position = fields_.empty() ? kFree : index_[Slot(name)];
+    const uint32_t position = size_ == 0 ? kFree : index_[Slot(name)];
     if (position != kFree) return &fields_[position].Value;
     return owned_.empty() ? nullptr : FindOwned(name.Text());
   }
   bool Contains(FieldName name) const { return Find(name) != nullptr; }
 
+  // The writers are inlined wherever they are called: a call would cost as much as the write.
+
   /// Adds the field, or replaces its value.
-  void Set(FieldName name, Value value) { new (Vacate(name)) Value(std::move(value)); }
+  [[gnu::always_inline]] void Set(FieldName name, Value value) {
+    new (Vacate(name)) Value(std::move(value));
+  }
 
   /// `Set` to `Value::Static(text)`, made in its place: moving a value that was written a moment
   /// ago stalls the processor for longer than all the rest takes.
-  void SetStatic(FieldName name, std::string_view text) {
+  [[gnu::always_inline]] void SetStatic(FieldName name, std::string_view text) {
     new (Vacate(name)) Value(Value::Static(text));
   }
 
   /// `Set` to a copy of `value`, made in its place. `value` must not be one of these fields.
-  void SetCopy(FieldName name, const Value& value) { new (Vacate(name)) Value(value); }
+  [[gnu::always_inline]] void SetCopy(FieldName name, const Value& value) {
+    new (Vacate(name)) Value(value);
+  }
 
   /// Removes the field, and gives its value if it was there.
   std::optional<Value> Take(FieldName name);
@@ -62,41 +76,38 @@ class RecordFields {
   const Value* Find(std::string_view name) const;
 
   /// The fields under interned names and the others, each in no particular order.
-  std::span<const Field> Interned() const { return fields_; }
+  std::span<const Field> Interned() const { return {fields_, size_}; }
   std::span<const Member> Owned() const { return owned_; }
 
   /// Calls `visit(std::string_view name, const Value& value)` for all of them.
   template <typename Visit>
   void ForEach(Visit&& visit) const {
-    for (const Field& field : fields_) visit(field.Name.Text(), field.Value);
+    for (const Field& field : Interned()) visit(field.Name.Text(), field.Value);
     for (const Member& member : owned_) visit(std::string_view(member.Name), member.Value);
   }
 
  private:
   static constexpr uint32_t kFree = UINT32_MAX;
 
-  // Ids that were interned together are consecutive; the golden ratio spreads them evenly.
-  size_t Home(FieldName name) const {
-    return uint64_t{name.Id() * 0x9e3779b1U} * index_.size() >> 32;
-  }
+  size_t Home(FieldName name) const { return uint64_t{name.Hash()} * slots_ >> 32; }
 
   // Where the index holds the name, or would.
   size_t Slot(FieldName name) const {
     size_t slot = Home(name);
     while (index_[slot] != kFree && fields_[index_[slot]].Name != name) {
-      slot = (slot + 1) & (index_.size() - 1);
+      slot = (slot + 1) & (slots_ - 1);
     }
     return slot;
   }
 
   // The place of the field's value, in which the caller must construct one without throwing.
-  void* Vacate(FieldName name) {
-    if (fields_.size() * 2 >= index_.size() || !owned_.empty()) [[unlikely]]
+  [[gnu::always_inline]] void* Vacate(FieldName name) {
+    if (size_ == capacity_ || !owned_.empty()) [[unlikely]]
       PrepareToSet(name);
     uint32_t& position = index_[Slot(name)];
     if (position == kFree) {
-      position = static_cast<uint32_t>(fields_.size());
-      return &fields_.emplace_back(name).Value;
+      position = size_;
+      return &(new (fields_ + size_++) Field{name})->Value;
     }
     fields_[position].Value.~Value();
     return &fields_[position].Value;
@@ -107,9 +118,17 @@ class RecordFields {
   const Value* FindOwned(std::string_view name) const;
   std::optional<Value> TakeOwned(std::string_view name);
 
-  std::vector<Field> fields_;
-  std::vector<uint32_t> index_;  // positions in `fields_`, by linear probing; at most half full
-  std::vector<Member> owned_;    // sorted, and never a name that `fields_` has too
+  // Moves the fields to a block for `capacity`, which is at least their number.
+  void Reallocate(uint32_t capacity);
+  void Free();
+  void Steal(RecordFields& other) noexcept;
+
+  Field* fields_ = nullptr;    // the block, which starts with `capacity_` places for fields
+  uint32_t* index_ = nullptr;  // positions in `fields_`, by linear probing; at most half full
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+  uint32_t slots_ = 0;         // of the index: a power of two, at least twice `capacity_`
+  std::vector<Member> owned_;  // sorted, and never a name that the fields have too
 };
 
 }  // namespace marrowgate::jzdata

@@ -39,21 +39,33 @@ TEST(Value, KeepsTextsOfEveryLength) {
 TEST(RecordFields, AgreesWithAnOrdinaryMap) {
   std::mt19937 random(1);
   RecordFields fields;
-  std::map<std::string, uint64_t> model;
+  std::map<std::string, std::string> model;
+  // Texts this long are shared, so that a value that is lost, doubled or freed twice shows.
+  const auto text = [](uint64_t step) {
+    return fmt::format("a value too long to inline, {}", step);
+  };
   for (uint64_t step = 0; step < 20000; ++step) {
     const std::string name = fmt::format("model.{}", random() % 300);
     switch (random() % 4) {
       case 0:
         EXPECT_EQ(fields.Take(FieldName::Intern(name)).has_value(), model.erase(name) == 1);
         break;
-      case 1: fields.Set(FieldName::Intern(name), model[name] = step); break;
-      case 2: fields.SetOwned(name, model[name] = step); break;
+      case 1: fields.Set(FieldName::Intern(name), model[name] = text(step)); break;
+      case 2: fields.SetOwned(name, model[name] = text(step)); break;
       default: ASSERT_EQ(fields.Find(name) != nullptr, model.contains(name));
     }
     ASSERT_EQ(fields.Size(), model.size());
+    if (step % 997 == 0) {  // every way of copying and moving keeps the fields
+      RecordFields copy = fields;
+      fields = copy;
+      RecordFields moved = std::move(copy);
+      fields.Clear();
+      fields.Merge(std::move(moved));
+      ASSERT_TRUE(moved.Empty());
+    }
   }
   fields.ForEach([&](std::string_view name, const Value& value) {
-    EXPECT_EQ(value.AsUint(), model.at(std::string(name)));
+    EXPECT_EQ(value.AsText(), model.at(std::string(name)));
   });
 }
 
