@@ -153,17 +153,13 @@ void RecordBuilder::AddBindings(const SnmpOpGetResult& result, const ObjectPlan&
     const ValuePlan& value = plan.Attributes[at];
     if (NeedsNormalising(binding)) [[unlikely]] {
       AddValue(value, Normalised(binding));
-    } else if (binding.Value.GetKind() == value.Unchanged && !binding.Value.IsNull()) {
-      decoded_.Record.Select(value.Rev).Set(value.Name, binding.Value);
     } else {
       AddValue(value, binding.Value);
     }
   }
 }
 
-void RecordBuilder::AddValue(const ValuePlan& plan, const Value& value) {
-  if (value.IsNull()) return;
-  if (value.GetKind() == plan.Unchanged) return decoded_.Record.Assign(plan.Name, value, plan.Rev);
+void RecordBuilder::AddTranslated(const ValuePlan& plan, const Value& value) {
   if (plan.Expansion != Expansion::None) return AddEnumeration(plan, value);
   Add({plan.Name, value, plan.Rev, plan.Translate, plan.Enrich});
 }

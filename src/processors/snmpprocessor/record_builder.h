@@ -49,7 +49,13 @@ class RecordBuilder {
   void AddFixed(const snmptype::SnmpOpGetResult& result);
   void AddIndex(const snmptype::SnmpOpGetResult& result, const ObjectPlan& plan);
   void AddBindings(const snmptype::SnmpOpGetResult& result, const ObjectPlan& plan);
-  void AddValue(const ValuePlan& plan, const jzdata::Value& value);
+  /// Most values go into the record as they came, and this is inlined for them.
+  void AddValue(const ValuePlan& plan, const jzdata::Value& value) {
+    if (value.IsNull()) return;
+    if (value.GetKind() != plan.Unchanged) return AddTranslated(plan, value);
+    decoded_.Record.Select(plan.Rev).SetCopy(plan.Name, value);
+  }
+  void AddTranslated(const ValuePlan& plan, const jzdata::Value& value);
   void AddEnumeration(const ValuePlan& plan, jzdata::Value value);
   void Add(jzdata::RawIE&& ie);
 
