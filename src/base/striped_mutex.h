@@ -21,15 +21,6 @@ inline size_t OwnStripe() {
 /// `std::shared_mutex`, overlapping readers cannot keep a writer out.
 class StripedMutex {
  public:
-  static constexpr size_t kStripes = 16;
-
-  /// Threads are dealt their stripes in turn.
-  static size_t OwnStripe() {
-    static std::atomic<size_t> threads = 0;
-    thread_local const size_t stripe = threads++ % kStripes;
-    return stripe;
-  }
-
   void lock_shared() { stripes_[OwnStripe()].Mutex.lock(); }
   void unlock_shared() { stripes_[OwnStripe()].Mutex.unlock(); }
 

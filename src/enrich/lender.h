@@ -28,7 +28,7 @@ class Lender<Answer> {
   Lender() { Pin(); }
 
   Answer Lend(const Answer& answer) const {
-    return {pins_[base::StripedMutex::OwnStripe()], answer.get()};
+    return {pins_[base::OwnStripe()], answer.get()};
   }
 
   void Retire(Answer answer);
@@ -45,7 +45,7 @@ class Lender<Answer> {
   void Pin();
 
   std::shared_ptr<Generation> current_ = std::make_shared<Generation>();
-  std::array<std::shared_ptr<const void>, base::StripedMutex::kStripes> pins_;
+  std::array<std::shared_ptr<const void>, base::kStripes> pins_;
 };
 
 }  // namespace marrowgate::enrich
