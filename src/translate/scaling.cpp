@@ -1,5 +1,7 @@
 #include "translate/scaling.h"
 
+#include <cmath>
+
 namespace marrowgate::translate {
 namespace {
 
@@ -10,6 +12,10 @@ std::optional<double> ReadUnlessSkipped(const Value& value, Skip skip) {
   if (!number) number = value.AsUint();
   if (!number) number = ReadFloatOrPattern(value);
   return number && !Skips(skip, *number) ? number : std::nullopt;
+}
+
+bool IsWhole(double number) {
+  return number >= 1 && number < 0x1p63 && number == std::trunc(number);
 }
 
 void AssignIfUnsigned(Element& e, __int128 number) {
@@ -28,7 +34,13 @@ void AssignCount(Element& e, Skip skip, double tickNanos, base::Duration precisi
 
 void assignScaledUint(Element& e, Skip skip, double factor) {
   if (const auto count = ReadInteger(e.Raw())) {
-    if (!Skips(skip, *count)) AssignIfUnsigned(e, *count * static_cast<int64_t>(factor));
+    if (Skips(skip, *count) || *count < 0) return;
+    if (IsWhole(factor)) return AssignIfUnsigned(e, *count * static_cast<int64_t>(factor));
+    // A fraction such as 0.1 divides, so that whole numbers stay exact.
+    if (factor > 0 && IsWhole(1 / factor)) {
+      return AssignIfUnsigned(e, *count / static_cast<int64_t>(1 / factor));
+    }
+    if (const auto scaled = Truncate(static_cast<double>(*count) * factor)) e.Set(*scaled);
   } else if (const auto number = ReadUnlessSkipped(e.Raw(), skip)) {
     if (const auto scaled = Truncate(*number * factor)) e.Set(*scaled);
   }

@@ -10,7 +10,7 @@
 // in its type: negative or too large for an unsigned field, not finite for a float.
 namespace marrowgate::translate {
 
-/// Exact for integers, given a whole factor.
+/// Exact for integers, given a whole factor or the reciprocal of one.
 void assignScaledUint(Element& e, Skip skip, double factor);
 
 void assignScaledFloat(Element& e, Skip skip, double factor);

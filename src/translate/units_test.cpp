@@ -1,5 +1,6 @@
 #include "base/files.h"
 #include "testkit/paths.h"
+#include "translate/scaling.h"
 #include "translate/test_cases.h"
 
 namespace marrowgate::translate {
@@ -25,6 +26,26 @@ TEST(Units, ScaleToUnsigned) {
       {684, 0U, ""},
       {684, -0.0, ""},
   });
+}
+
+// No unit of the table has such a factor, but the core must not take one for a whole number.
+TEST(Units, AnIntegerMeetsAFractionalFactorByDivisionOrInAFloat) {
+  const struct {
+    Value Raw;
+    double Factor;
+    std::string_view Fields;
+  } cases[] = {
+      {25U, 0.1, "x=2"},     {UINT64_MAX, 0.5, "x=9223372036854775807"},
+      {-5, 0.1, ""},         {3, 2.5, "x=7"},
+      {UINT64_MAX, 1.5, ""},
+  };
+  for (const auto& [raw, factor, fields] : cases) {
+    jzdata::RawIE ie{.Name = "x"_field, .Value = raw};
+    jzdata::Record record;
+    Element element{ie, record, {}};
+    assignScaledUint(element, Skip::Nothing, factor);
+    EXPECT_EQ(Describe(record.Fields), fields) << factor;
+  }
 }
 
 TEST(Units, ScaleToFloat) {
