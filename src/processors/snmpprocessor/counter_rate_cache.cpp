@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace marrowgate::snmpprocessor {
 
-void CounterRateCache::Shard::ForgetIdle(int64_t now) {
+void CounterRateCache::Row::Lock() {
+  // Two results of one interface rarely meet, and then for a few instructions.
+  while (Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+bool CounterRateCache::Shard::Sweeps(int64_t now) const {
   constexpr std::chrono::milliseconds kSweepPeriod = std::chrono::hours(1);
   // The wall clock may also be set back.
-  if (std::abs(static_cast<double>(now) - SweptAt) < kSweepPeriod.count()) return;
-  SweptAt = now;
-  erase_if(Entities, [&](const auto& entity) {
-    const auto& [in, out] = entity.second;
+  const auto swept = static_cast<double>(SweptAt.load(std::memory_order_relaxed));
+  return std::abs(static_cast<double>(now) - swept) >= kSweepPeriod.count();
+}
+
+void CounterRateCache::Shard::ForgetIdle(int64_t now) {
+  if (!Sweeps(now)) return;
+  SweptAt.store(now, std::memory_order_relaxed);
+  erase_if(Rows, [&](const auto& row) {
+    const auto& [in, out] = row.second->Counters;
     return static_cast<double>(now) - std::max(in.Timestamp, out.Timestamp) > kRetention.count();
   });
 }
@@ -27,20 +38,36 @@ std::array<double, 2> CounterRateCache::Rates(int64_t time, std::string_view ent
   std::array<double, 2> rates{};
   if (!samples[CounterKey::In] && !samples[CounterKey::Out]) return rates;
   std::array<CounterEntry, 2> previous;
-  {
-    const HashedEntity key{entity, Hash()(entity)};
-    const auto shard = shards_[key.Hash % shards_.size()].Lock();
-    shard->ForgetIdle(time);
-    auto found = shard->Entities.find(key);
-    if (found == shard->Entities.end()) {
-      found = shard->Entities.try_emplace(std::string(entity)).first;
-    }
+  const auto replace = [&](Row& row) {
     for (size_t counter = 0; counter < samples.size(); ++counter) {
       if (samples[counter]) {
-        previous[counter] = std::exchange(found->second[counter], {time, *samples[counter]});
+        previous[counter] = std::exchange(row.Counters[counter], {time, *samples[counter]});
       }
     }
+  };
+
+  const HashedEntity key{entity, Hash()(entity)};
+  auto& guarded = shards_[key.Hash % shards_.size()];
+  bool found = false;
+  if (const auto shard = guarded.Read(); !shard->Sweeps(time)) {
+    if (const auto place = shard->Rows.find(key); place != shard->Rows.end()) {
+      Row& row = *place->second;
+      row.Lock();
+      replace(row);
+      row.Unlock();
+      found = true;
+    }
   }
+  if (!found) {  // under this lock no reader holds a row
+    const auto shard = guarded.Lock();
+    shard->ForgetIdle(time);
+    auto place = shard->Rows.find(key);
+    if (place == shard->Rows.end()) {
+      place = shard->Rows.try_emplace(std::string(entity), std::make_unique<Row>()).first;
+    }
+    replace(*place->second);
+  }
+
   for (size_t counter = 0; counter < samples.size(); ++counter) {
     const CounterEntry& before = previous[counter];
     const std::optional<uint64_t> value = samples[counter];
@@ -73,7 +100,7 @@ std::array<double, 2> CounterRateCache::Utilization(int64_t time, std::string_vi
 
 size_t CounterRateCache::Size() const {
   size_t size = 0;
-  for (const auto& shard : shards_) size += shard.Lock()->Entities.size();
+  for (const auto& shard : shards_) size += shard.Read()->Rows.size();
   return size;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "base/guarded.h"
+#include "base/striped_mutex.h"
 #include "jzdata/record.h"
 
 namespace marrowgate::snmpprocessor {
@@ -57,6 +60,16 @@ class CounterRateCache {
     uint64_t Value = 0;
   };
 
+  /// The samples of one entity, in a cache line of their own: taking a sample writes nothing else,
+  /// so the workers that take turns at an interface pass one line between them.
+  struct alignas(64) Row {
+    void Lock();
+    void Unlock() { Busy.clear(std::memory_order_release); }
+
+    std::atomic_flag Busy;
+    std::array<CounterEntry, 2> Counters;
+  };
+
   /// An entity with its hash, which picks the shard too and so is computed once.
   struct HashedEntity {
     std::string_view Text;
@@ -78,16 +91,19 @@ class CounterRateCache {
     bool operator()(const HashedEntity& a, const std::string& b) const { return a.Text == b; }
   };
 
-  struct alignas(64) Shard {
+  // Samples are taken under the shard's shared lock. Only a new entity and the hourly sweep take
+  // the exclusive one.
+  struct Shard {
+    bool Sweeps(int64_t now) const;
     void ForgetIdle(int64_t now);
 
-    boost::unordered_flat_map<std::string, std::array<CounterEntry, 2>, Hash, Equal> Entities;
-    int64_t SweptAt = 0;
+    boost::unordered_flat_map<std::string, std::unique_ptr<Row>, Hash, Equal> Rows;
+    std::atomic<int64_t> SweptAt = 0;
   };
 
   std::array<double, 2> Rates(int64_t time, std::string_view entity, const Samples& samples);
 
-  std::array<base::Guarded<Shard>, 256> shards_;
+  std::array<base::Guarded<Shard, base::StripedMutex>, 64> shards_;
 };
 
 /// Adds "netif.bandwidth.util.in", ".out" and ".total" to a record of the interface table.
