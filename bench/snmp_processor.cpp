@@ -107,10 +107,22 @@ void Run() {
     }
   });
 
+  // What the machine gives work that shares nothing: on a shared host a lone thread may run at a
+  // higher clock than eight do.
+  const double ceiling = Scaling(kWorkers, [&](int) {
+    jzdata::JsonEncoder own;
+    base::Buffer text;
+    for (int round = 0; round < 100000; ++round) {
+      text.Clear();
+      Keep(own.AppendFlat(text, record.Fields));
+    }
+  });
+
   Report("31 bindings to a record", making);
   Report(fmt::format("its {} fields to flat JSON", record.Fields.Size()), encoding);
   ReportAtMost("making a record / encoding it", making / encoding, 2);
   ReportAtLeast("8 workers / 1 worker", scaling, 5);
+  Report("the same, encoding records, which shares nothing", ceiling, "");
 }
 
 }  // namespace
