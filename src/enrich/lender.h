@@ -27,9 +27,7 @@ class Lender<Answer> {
  public:
   Lender() { Pin(); }
 
-  Answer Lend(const Answer& answer) const {
-    return {pins_[base::OwnStripe()], answer.get()};
-  }
+  Answer Lend(const Answer& answer) const { return {pins_[base::OwnStripe()], answer.get()}; }
 
   void Retire(Answer answer);
 
