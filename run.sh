@@ -72,4 +72,15 @@ export JZ_INPUT_SNMP_DEFAULTS_DIRECTORY_PATH="$work/snmp/defaults" \
   JZ_CALL_HOME_ENABLE="${JZ_CALL_HOME_ENABLE:-false}" \
   JZ_API_IP="${JZ_API_IP:-127.0.0.1}" \
   JZ_API_PORT="${JZ_API_PORT:-$(free_port SOCK_STREAM)}"
-build/bin/talvenor "$@"
+# In a session of its own, so that a Ctrl-C reaches it once, through this script, as does a signal
+# sent to this script alone. A second one ends it at once.
+setsid build/bin/talvenor "$@" &
+collector=$!
+trap 'kill -INT "$collector" 2>/dev/null || true' INT TERM
+while :; do
+  status=0
+  wait "$collector" || status=$?
+  # A trapped signal ends the wait early, with a status above 128.
+  ((status > 128)) && kill -0 "$collector" 2>/dev/null || break
+done
+exit "$status"
