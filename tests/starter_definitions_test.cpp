@@ -133,6 +133,14 @@ void ExpectInterfacesAsWalked(const std::string& recording, std::string_view ver
     }
     EXPECT_EQ(At(row, "state.admin.name") == "up", first({kIf + "7"}) == "1") << index;
     EXPECT_EQ(At(row, "state.oper.name") == "up", first({kIf + "8"}) == "1") << index;
+
+    // An address of zeros, as some agents give a virtual interface, is no address.
+    std::string mac = first({kIf + "6"});
+    if (mac.find_first_not_of('0') == std::string::npos) mac.clear();
+    const value& address = At(row, "mac.addr");
+    std::string recorded = address.is_string() ? std::string(address.get_string()) : "";
+    std::erase(recorded, ':');
+    EXPECT_EQ(recorded, mac) << "mac of interface " << index;
   }
   EXPECT_GT(interfaces, 0);
   EXPECT_EQ(rows.size(), interfaces);
