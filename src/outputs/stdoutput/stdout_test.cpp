@@ -1,9 +1,6 @@
 #include "outputs/stdoutput/stdout.h"
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -15,7 +12,7 @@ namespace {
 
 using jzdata::RecordType;
 
-// Runs the output with standard output going to a file, and gives what it wrote.
+// Runs the output with standard output captured, and gives what it wrote.
 class Stdout : public testing::Test {
  protected:
   std::string Run(std::string_view format, const auto& send) {
@@ -23,20 +20,11 @@ class Stdout : public testing::Test {
     auto conf = conf::Defaults<Conf>();
     conf.Enable = true;
     conf.Format = format;
-    std::FILE* const file = std::tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fileno(file), STDOUT_FILENO);
+    testing::internal::CaptureStdout();
     rig_->Start(Build(conf, rig_->Streams, rig_->Log.Logger()));
     send();
     rig_->Finish();
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-
-    std::string written(static_cast<size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    written.resize(std::fread(written.data(), 1, written.size(), file));
-    std::fclose(file);
-    return written;
+    return testing::internal::GetCapturedStdout();
   }
 
   void Send(RecordType type, testkit::FieldList fields, testkit::FieldList rev = {}) const {
