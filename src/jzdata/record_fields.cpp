@@ -17,7 +17,12 @@ auto LowerBound(auto& members, std::string_view name) {
 RecordFields::RecordFields(const RecordFields& other) {
   if (other.size_ != 0) Reallocate(other.size_);
   for (const Field& field : other.Interned()) SetCopy(field.Name, field.Value);
-  owned_ = other.owned_;
+  try {
+    owned_ = other.owned_;
+  } catch (...) {
+    Free();  // a constructor that throws runs no destructor
+    throw;
+  }
 }
 
 RecordFields& RecordFields::operator=(const RecordFields& other) {

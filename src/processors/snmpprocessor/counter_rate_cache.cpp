@@ -14,13 +14,12 @@ void CounterRateCache::Row::Lock() {
 bool CounterRateCache::Shard::Sweeps(int64_t now) const {
   constexpr std::chrono::milliseconds kSweepPeriod = std::chrono::hours(1);
   // The wall clock may also be set back.
-  const auto swept = static_cast<double>(SweptAt.load(std::memory_order_relaxed));
-  return std::abs(static_cast<double>(now) - swept) >= kSweepPeriod.count();
+  return std::abs(static_cast<double>(now) - static_cast<double>(SweptAt)) >= kSweepPeriod.count();
 }
 
 void CounterRateCache::Shard::ForgetIdle(int64_t now) {
   if (!Sweeps(now)) return;
-  SweptAt.store(now, std::memory_order_relaxed);
+  SweptAt = now;
   erase_if(Rows, [&](const auto& row) {
     const auto& [in, out] = row.second->Counters;
     return static_cast<double>(now) - std::max(in.Timestamp, out.Timestamp) > kRetention.count();

@@ -98,7 +98,7 @@ class CounterRateCache {
     void ForgetIdle(int64_t now);
 
     boost::unordered_flat_map<std::string, std::unique_ptr<Row>, Hash, Equal> Rows;
-    std::atomic<int64_t> SweptAt = 0;
+    int64_t SweptAt = 0;  // written under the exclusive lock only
   };
 
   std::array<double, 2> Rates(int64_t time, std::string_view entity, const Samples& samples);

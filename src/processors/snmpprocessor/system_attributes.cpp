@@ -1,6 +1,8 @@
 #include "processors/snmpprocessor/system_attributes.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace marrowgate::snmpprocessor {
 namespace {
@@ -23,12 +25,11 @@ bool IsAmong(std::string_view key, std::span<const std::string_view> keys) {
 
 /// The same as `IsAmong(name.Text(), kPassedOver)`, by id.
 bool IsPassedOver(jzdata::FieldName name) {
-  static const jzdata::FieldName names[] = {"as.asn"_field,          "as.org"_field,
-                                            "as.label"_field,        "isInternal"_field,
-                                            "vlan.tag.id"_field,     "ip.routed_block"_field,
-                                            "sec.threat.name"_field, "sec.threat.feed.name"_field};
-  static_assert(std::size(names) == std::size(kPassedOver));
-  return std::ranges::find(names, name) != std::end(names);
+  constexpr auto intern = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array{jzdata::FieldName::Intern(kPassedOver[i])...};
+  };
+  static const auto names = intern(std::make_index_sequence<std::size(kPassedOver)>());
+  return std::ranges::find(names, name) != names.end();
 }
 
 /// Nothing if the attribute is not to be written. The caller has passed over `kPassedOver`.
