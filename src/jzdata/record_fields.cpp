@@ -78,9 +78,9 @@ void RecordFields::Reallocate(uint32_t capacity) {
 
 void RecordFields::Prefetch() const {
   constexpr size_t kCacheLine = 64;
-  const auto* block = reinterpret_cast<const std::byte*>(fields_);
-  const size_t bytes = capacity_ * sizeof(Field) + slots_ * sizeof(uint32_t);
-  for (size_t i = 0; i < bytes; i += kCacheLine) __builtin_prefetch(block + i);
+  for (const auto bytes : {std::as_bytes(std::span(index_, slots_)), std::as_bytes(Interned())}) {
+    for (size_t i = 0; i < bytes.size(); i += kCacheLine) __builtin_prefetch(&bytes[i]);
+  }
 }
 
 void RecordFields::Clear() {
