@@ -25,7 +25,7 @@ bool IsAmong(std::string_view key, std::span<const std::string_view> keys) {
 
 /// The same as `IsAmong(name.Text(), kPassedOver)`, by id.
 bool IsPassedOver(jzdata::FieldName name) {
-  constexpr auto intern = []<size_t... i>(std::index_sequence<i...>) {
+  const auto intern = []<size_t... i>(std::index_sequence<i...>) {
     return std::array{jzdata::FieldName::Intern(kPassedOver[i])...};
   };
   static const auto names = intern(std::make_index_sequence<std::size(kPassedOver)>());
