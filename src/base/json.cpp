@@ -58,7 +58,9 @@ Result<> Append(Buffer& out, const json::value& value, KeyOrder order) {
 }  // namespace
 
 Result<json::value> ParseJson(std::string_view text, JsonTail tail) {
-  json::parser parser({}, {.max_depth = 256});
+  // As `boost::json::parse` does, the parser works in this buffer until a document outgrows it.
+  unsigned char stack[BOOST_JSON_STACK_BUFFER_SIZE];
+  json::parser parser({}, {.max_depth = 256}, stack);
   json::error_code failed;
   if (tail == JsonTail::Ignored) {
     parser.write_some(text, failed);

@@ -105,6 +105,26 @@ TEST(Codec, MergesWhatComesTwice) {
   EXPECT_FALSE(db.Get("k"));
 }
 
+// Within one node too: a child that comes twice is one child.
+TEST(Codec, MergesAChildThatComesTwiceInOneNode) {
+  pb::BitNode first;
+  pb::BitNode second;
+  (*first.mutable_set()->mutable_data())["deep"].mutable_proxy_attr()->set_name("first");
+  (*second.mutable_set()->mutable_data())["deep"].mutable_proxy_attr()->set_name("second");
+  const auto field = [](char tag, const std::string& content) {  // of fewer than 128 bytes
+    return std::string{tag, static_cast<char>(content.size())} + content;
+  };
+  // ip_v4 and its root, whose set comes twice
+  const std::string file =
+      field('\x0a', field('\x0a', first.SerializeAsString() + second.SerializeAsString()));
+
+  const Attrs expected = {{"deep", {Proxy{"second"}}}};
+  EXPECT_EQ(Must(Must(Decode(file)).Query("200.0.0.1")), expected);
+  pb::IpDb merged;
+  ASSERT_TRUE(merged.ParseFromString(file));
+  EXPECT_EQ(Must(Must(Decode(merged.SerializeAsString())).Query("200.0.0.1")), expected);
+}
+
 TEST(Codec, RefusesACorruptFile) {
   pb::IpDb file;
   pb::BitNode* node = file.mutable_ip_v4()->mutable_root();

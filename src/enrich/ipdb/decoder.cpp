@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <map>
+#include <utility>
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/common.h>
@@ -122,11 +123,15 @@ class Decoder {
 
   Result<> ReadTrie(std::string_view message, bool is4) {
     return ForEachField(message, [&](int number, std::string_view content) {
-      return number == pb::IpTrie::kRootFieldNumber ? ReadNode(content, {is4, {}}) : Result<>();
+      if (number != pb::IpTrie::kRootFieldNumber) return Result<>();
+      return ReadNode(content, {is4, {}}, std::exchange(rootRead_[is4], true));
     });
   }
 
-  Result<> ReadNode(std::string_view message, const Place& place) {
+  // A message field that comes again merges with the first, so a node is read `again` when its
+  // field, or that of a node above it, has come before.
+  Result<> ReadNode(std::string_view message, const Place& place, bool again) {
+    bool childRead[2] = {again, again};  // by `isSet`
     std::map<std::string_view, pb::DataNode> data;
     RETURN_IF_ERROR(ForEachField(message, [&](int number, std::string_view content) -> Result<> {
       const bool isSet = number == pb::BitNode::kSetFieldNumber;
@@ -134,7 +139,8 @@ class Decoder {
         if (place.Key.Length == (place.Is4 ? 32 : 128)) {
           return Fail("trie is deeper than its addresses are long");
         }
-        return ReadNode(content, {place.Is4, place.Key.Then(isSet)});
+        return ReadNode(content, {place.Is4, place.Key.Then(isSet)},
+                        std::exchange(childRead[isSet], true));
       }
       if (number == pb::BitNode::kDataFieldNumber) {
         ASSIGN_OR_RETURN(MapEntry entry, ParseMapEntry(content));
@@ -144,9 +150,8 @@ class Decoder {
     }));
     for (const auto& [key, node] : data) {
       const uint32_t id = SlotFor(key, node);
-      // A message field that comes again merges with the first, so this node may have been read
-      // before: as in a map, the later entry under a key replaces the earlier one, even by none.
-      if (const uint32_t earlier = db_.FindAt(place, key); earlier != kNone) {
+      // As in a map, the later entry under a key replaces the earlier one, even by none.
+      if (const uint32_t earlier = again ? db_.FindAt(place, key) : kNone; earlier != kNone) {
         db_.tries_[place.Is4].Delete(place.Key, earlier);
         db_.store_.Release(earlier, /*keepListed=*/true);  // a decoded store keeps every key
       }
@@ -166,6 +171,7 @@ class Decoder {
   }
 
   IntelligenceDB db_;
+  bool rootRead_[2] = {false, false};  // by `Place::Is4`
 };
 
 Result<IntelligenceDB> Decode(std::string_view bytes) {
