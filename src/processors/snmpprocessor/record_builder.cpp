@@ -24,7 +24,8 @@ Value Normalised(const snmp::VarBind& binding) {
   const auto type = static_cast<uint8_t>(binding.Type);
   if (type < 1 || type > 127) return Value();
   if (const auto number = binding.Value.AsFloat32()) return double{*number};
-  const auto address = base::IPAddress::Parse(*binding.Value.AsText());
+  const auto text = binding.Value.AsText();
+  const auto address = text ? base::IPAddress::Parse(*text) : std::nullopt;
   return address ? Value(address->Unmapped()) : Value();
 }
 
