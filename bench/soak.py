@@ -123,7 +123,7 @@ def main():
     span = run.minutes * 60
     home = pathlib.Path(tempfile.mkdtemp(prefix="soak-"))
     try:
-        soak(run, span, home)
+        return soak(run, span, home)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
