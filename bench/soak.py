@@ -25,9 +25,9 @@ class Receiver:
     """An HTTP sink that counts records, and that can be told to stall or to be gone."""
 
     def __init__(self):
-        self.lock, self.stalled, self.records, self.seen = threading.Lock(), threading.Event(), {}, {}
+        self.lock, self.answering, self.records, self.seen = threading.Lock(), threading.Event(), {}, {}
         self.ports, self.servers = {}, {}
-        self.stalled.set()  # set means "answer"
+        self.answering.set()
 
     def start(self, name):
         receiver = self
@@ -37,7 +37,7 @@ class Receiver:
 
             def do_POST(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-                receiver.stalled.wait()
+                receiver.answering.wait()
                 if receiver.servers.get(name) is None:  # gone: drop the connection unanswered
                     self.close_connection = True
                     return
@@ -194,9 +194,9 @@ def soak(run, span, home):
         threading.Thread(target=reapply, daemon=True).start()
 
         at(0.2); fleet.kill(), fleet.wait(); fleet = start_fleet(); event("the agents restart")
-        at(0.3); receiver.stalled.clear(); event("the receiver stalls")
-        at(0.35); receiver.stalled.set(); event("the receiver answers again")
-        at(0.42); receiver.stop("first"); receiver.stalled.set(); event("the receiver dies")
+        at(0.3); receiver.answering.clear(); event("the receiver stalls")
+        at(0.35); receiver.answering.set(); event("the receiver answers again")
+        at(0.42); receiver.stop("first"); event("the receiver dies")
         at(0.47); receiver.start("first"); event("the receiver is back")
         at(0.55); collector.process.kill(); collector.process.wait(); event("talvenor is killed")
         collector.start(receiver.start("second")); event("talvenor starts again, delivering elsewhere")
@@ -208,7 +208,7 @@ def soak(run, span, home):
         event(f"polled again since the last restart of the agents: {run.devices - len(missing)} of {run.devices}")
 
         # The last act: records held up behind a stalled receiver must all arrive after a SIGTERM.
-        receiver.stalled.clear()
+        receiver.answering.clear()
         devices.write_text("")
         collector.api("/api/v1/snmp/apply-definitions?force_rediscovery=true", "POST")
         last = [-1.0]
@@ -221,7 +221,7 @@ def soak(run, span, home):
         made = last[0]
         collector.process.send_signal(signal.SIGTERM)
         time.sleep(2)
-        receiver.stalled.set()
+        receiver.answering.set()
         status = collector.process.wait(timeout=150)
         stop_sampling.set()
         second = receiver.count("second")
