@@ -5,8 +5,8 @@
 
 The fleet loses packets and restarts twice, the definitions are applied again every minute, the receiver
 stalls and later dies for a while, and talvenor is killed with SIGKILL and started again on its state.
-Afterwards every device must be polled again unaided, memory and descriptors must stay flat, and with the
-devices withdrawn and the receiver stalled a SIGTERM must deliver every record that was made.
+Afterwards every device must be polled again unaided, and with the devices withdrawn and the receiver stalled a
+SIGTERM must deliver every record that was made. Memory and descriptors are printed by minute, to be seen flat.
 """
 import argparse, http.server, json, os, pathlib, re, shutil, signal, socket, subprocess, sys, tempfile
 import threading, time, urllib.request
