@@ -12,8 +12,9 @@
 
 namespace marrowgate::testkit {
 
-/// A peer on a UDP port of 127.0.0.1 that answers each datagram with whatever a script says, for
-/// the behaviour that no real server can be made to show. The script runs on a thread of its own.
+/// A peer on a UDP port of a loopback address that answers each datagram with whatever a script
+/// says, for the behaviour that no real server can be made to show. The script runs on a thread of
+/// its own.
 class UdpResponder {
  public:
   using Script = std::function<std::vector<base::Bytes>(base::ByteView request)>;
