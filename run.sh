@@ -72,11 +72,11 @@ export JZ_INPUT_SNMP_DEFAULTS_DIRECTORY_PATH="$work/snmp/defaults" \
   JZ_CALL_HOME_ENABLE="${JZ_CALL_HOME_ENABLE:-false}" \
   JZ_API_IP="${JZ_API_IP:-127.0.0.1}" \
   JZ_API_PORT="${JZ_API_PORT:-$(free_port SOCK_STREAM)}"
-# In a session of its own, so that a Ctrl-C reaches it once, through this script, as does a signal
-# sent to this script alone. A second one ends it at once.
+# In a session of its own, so that a Ctrl-C reaches it once, through this script, as do a signal
+# sent to this script alone and the terminal's hang-up. A second one ends it at once.
 setsid build/bin/talvenor "$@" &
 collector=$!
-trap 'kill -INT "$collector" 2>/dev/null || true' INT TERM
+trap 'kill -INT "$collector" 2>/dev/null || true' INT TERM HUP
 while :; do
   status=0
   wait "$collector" || status=$?
